@@ -1,0 +1,46 @@
+#pragma once
+// The target of a copy or a save into a folder: a new message file (the next
+// free number) or an existing one rewritten. A file is complete only after
+// close() has written it, flushed it to disk and recorded its directory
+// entry; a writer that stops half-way calls discard() so that no cut message
+// stays behind looking like a real one.
+
+#include <cstdint>
+#include "base/FileStream.h"
+#include "base/String.h"
+
+class FolderWriter {
+public:
+    FolderWriter() = default;
+    ~FolderWriter();
+    FolderWriter(const FolderWriter&) = delete;
+    FolderWriter& operator=(const FolderWriter&) = delete;
+
+    // foldersDirectory ends in "/".
+    int32_t setUp(const String& foldersDirectory, const String& folderName);
+    // Creates the next message file of the folder and opens it for writing.
+    // 0, or the error number (a missing folder directory fails).
+    int32_t createMessage(LineStream*& stream);
+    // Opens an existing message file of the folder, emptying it.
+    int32_t openMessage(const String& fileName, LineStream*& stream);
+    const String& path() const { return path_; }
+    // Flushes, syncs and closes the file and syncs its directory; 0 when the
+    // message is safely on disk, else the error number.
+    int32_t close();
+    // Closes and deletes a file whose writing failed. Only for files this
+    // writer created; a rewritten file (openMessage) is left in place.
+    void discard();
+    bool isOpen() const { return file_.isOpen(); }
+    int32_t lastError() const { return lastError_; }
+    String errorText() const;
+
+    const String& folderDirectory() const { return directory_; }
+
+private:
+    String directory_;   // foldersDirectory + folder name + "/"
+    String folderName_;
+    FileStream file_;
+    String path_;
+    bool created_ = false;
+    int32_t lastError_ = 0;
+};

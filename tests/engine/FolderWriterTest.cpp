@@ -1,0 +1,66 @@
+// Creating and rewriting message files in a folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <fstream>
+#include "mail/FolderDirectory.h"
+#include "mail/FolderWriter.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(FolderWriter, CreatesNumberedFilesAndRewritesOne) {
+    TempDir root;
+    ::mkdir(root.file("Bozze").c_str(), 0700);
+    std::ofstream(root.file("Bozze/41.eml")) << "old";
+    FolderWriter writer;
+    writer.setUp(String(root.path() + "/"), "Bozze");
+    LineStream* out = nullptr;
+    ASSERT_EQ(writer.createMessage(out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(writer.path(), String(root.file("Bozze/42.eml")));
+    std::string longLine(100000, 'x');
+    ASSERT_TRUE(out->writeLine("Subject: hello"));
+    ASSERT_TRUE(out->writeLine(""));
+    ASSERT_TRUE(out->writeLine(longLine));
+    ASSERT_EQ(writer.close(), 0);
+    EXPECT_EQ(slurp(root.file("Bozze/42.eml")), "Subject: hello\r\n\r\n" + longLine + "\r\n");
+
+    ASSERT_EQ(writer.openMessage("41.eml", out), 0);
+    ASSERT_TRUE(out->writeLine("new"));
+    ASSERT_EQ(writer.close(), 0);
+    EXPECT_EQ(slurp(root.file("Bozze/41.eml")), "new\r\n");
+}
+
+TEST(FolderWriter, MissingFolderAndMissingFileFail) {
+    TempDir root;
+    FolderWriter writer;
+    writer.setUp(String(root.path() + "/"), "Nessuna");
+    LineStream* out = nullptr;
+    EXPECT_EQ(writer.createMessage(out), ENOENT);
+    EXPECT_EQ(out, nullptr);
+    ::mkdir(root.file("Nessuna").c_str(), 0700);
+    EXPECT_EQ(writer.openMessage("7.eml", out), ENOENT);
+    EXPECT_EQ(::access(root.file("Nessuna/7.eml").c_str(), F_OK), -1);
+}
+
+TEST(FolderWriter, DiscardRemovesTheFileItCreated) {
+    TempDir root;
+    ::mkdir(root.file("F").c_str(), 0700);
+    FolderWriter writer;
+    writer.setUp(String(root.path() + "/"), "F");
+    LineStream* out = nullptr;
+    ASSERT_EQ(writer.createMessage(out), 0);
+    out->writeLine("Subject: half");
+    writer.discard();
+    FolderDirectory directory;
+    ASSERT_EQ(directory.list(String(root.path() + "/F/"), true), 0);
+    EXPECT_EQ(directory.count(), 0);
+}
+
+}  // namespace
