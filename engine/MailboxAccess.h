@@ -1,0 +1,102 @@
+#pragma once
+// One interface over a POP3 mailbox, a newsgroup and a local folder, so that
+// the mail engine treats all three alike. It is also a LineStream: after
+// fetchHeaders or retrieve the message is read through readLine, line by line,
+// until readLine returns false, so a message can be parsed straight from it.
+//
+// The counters (last, new, notified) are shared by the automatic check and the
+// mailbox window's worker, and are written through to the configuration's
+// Mailbox entry. No lock guards an access object: its users avoid each other
+// through isConnected; abort is the only call made from another thread.
+//
+// Results of the int32_t operations: 0 success; 1 a negative reply, or the
+// connection closed; 2 a reply that does not parse, or a refused password;
+// -1 an operation the kind does not offer; any other value an errno number.
+
+#include <cstdint>
+#include "base/LineStream.h"
+#include "base/String.h"
+
+class Mailbox;
+class Message;
+
+class MailboxAccess : public LineStream {
+public:
+    MailboxAccess() = default;
+    ~MailboxAccess() override = default;
+    MailboxAccess(const MailboxAccess&) = delete;
+    MailboxAccess& operator=(const MailboxAccess&) = delete;
+
+    // The configuration entry the counters are written through to (none: null).
+    void setMailbox(Mailbox* entry) { mailbox_ = entry; }
+    Mailbox* mailbox() const { return mailbox_; }
+    const String& name() const { return name_; }
+
+    // Counters.
+    int32_t lastCount() const { return lastCount_; }
+    int32_t newCount() const { return newCount_; }
+    int32_t notifiedCount() const { return notifiedCount_; }
+    // last count = v, and the entry's lastTotal = v.
+    void setLastCount(int32_t v);
+    // v below 0 becomes 0; new count = v and the entry's new count = v; a
+    // notified count above v comes down to v.
+    void setNewCount(int32_t v);
+    // notified count = the larger of v and the new count.
+    void raiseNotified(int32_t v);
+    // Loads last and new count from the entry (lastTotal, newCount) without
+    // writing anything back; nothing happens without an entry.
+    void loadCounts();
+
+    // Kept for the main window's list.
+    int32_t rowNumber = -1;
+    int32_t countdown = 0;
+
+    // LineStream (read, write, atEnd, readLine, writeLine): the server
+    // connection with dot-stuffed lines undone, or the open message file.
+
+    // Sets the name and forgets the counts: last -1, new 0, notified 0.
+    virtual void setName(const String& text);
+
+    virtual int32_t connect() = 0;
+    virtual int32_t disconnect() = 0;
+    // Ends the conversation at once; the only call allowed from another thread.
+    virtual int32_t abort() = 0;
+    virtual int32_t login() = 0;
+    virtual int32_t status() = 0;
+    virtual int32_t messageCount() = 0;
+    // Starts reading message n: its header and then at most `lines` body
+    // lines (-1: all of them). The lines follow through readLine.
+    virtual int32_t fetchHeaders(int32_t n, int32_t lines) = 0;
+    // Starts reading the whole of message n through readLine.
+    virtual int32_t retrieve(int32_t n) = 0;
+    virtual int32_t remove(int32_t n) = 0;
+    // Prepares nextHeader for the k newest messages.
+    virtual int32_t selectLatest(int32_t k) = 0;
+    // The headers of the i-th of the selected messages (i from 1, oldest
+    // first) into `message`, with its number on the server or in the folder;
+    // `done` is set (and 0 returned) when there are no more.
+    virtual int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) = 0;
+    virtual int32_t endHeaders() = 0;
+    virtual bool isConnected() = 0;
+    virtual bool canDelete() = 0;
+    // Keeps the connection alive; false when that failed.
+    virtual bool ping() = 0;
+    // The text for the last failure: the system's text for an error number,
+    // "Errore n. " + number when it has none, or "Server: " + the server's
+    // last reply line. Never contains a password.
+    virtual String errorText() = 0;
+    virtual String messageName(int32_t n) = 0;
+
+    // True when the last readLine that returned false did so because the
+    // connection failed or closed before the end of the message, so that
+    // what was read must not be taken for the whole message. errorText
+    // then tells why.
+    virtual bool readFailed() { return false; }
+
+protected:
+    Mailbox* mailbox_ = nullptr;
+    String name_;
+    int32_t lastCount_ = -1;
+    int32_t newCount_ = 0;
+    int32_t notifiedCount_ = 0;
+};
