@@ -2,6 +2,20 @@
 
 #include <cstring>
 
+namespace {
+// Takes n bytes that a peek has shown to be waiting; a stream may hand them
+// out in several pieces.
+bool consume(LineStream& stream, char* buffer, size_t n) {
+    while (n > 0) {
+        size_t got = 0;
+        if (!stream.read(buffer, n, got, false) || got == 0) return false;
+        buffer += got;
+        n -= got;
+    }
+    return true;
+}
+}  // namespace
+
 // Peek-and-consume: only CR LF ends a line; a CR at the end of a peek is left
 // waiting so that a CR LF split across two reads is still seen.
 bool LineStream::readLine(String& line) {
@@ -22,8 +36,7 @@ bool LineStream::readLine(String& line) {
                 if (got == 1) {
                     // A lone CR is all that is waiting: it may be the start of a
                     // CR LF, or the last byte of the data.
-                    size_t consumed = 0;
-                    if (!read(buffer, 1, consumed, false) || consumed == 0) return false;
+                    if (!consume(*this, buffer, 1)) return false;
                     char next[2];
                     size_t n = 0;
                     if (read(next, 1, n, true) && n == 1 && next[0] == '\n') {
@@ -36,8 +49,7 @@ bool LineStream::readLine(String& line) {
                 take = got - 1;
             }
         }
-        size_t consumed = 0;
-        if (!read(buffer, take, consumed, false) || consumed != take) return false;
+        if (!consume(*this, buffer, take)) return false;
         if (end) {
             line.append(buffer, take - 2);
             return true;

@@ -8,7 +8,8 @@
 // stop. The thread itself ends at its next stop check. From then on
 // isRunning answers false even while the thread is still unwinding.
 // Destroying a Thread whose thread has not ended waits for it to end instead
-// of freeing the object under it.
+// of freeing the object under it. The members of a derived class are gone by
+// then, so a class whose run uses them stops (or joins) in its own destructor.
 
 #include <atomic>
 #include <cstdint>
