@@ -1,0 +1,87 @@
+#include "mail/MessageComposer.h"
+
+#include <mutex>
+#include "base/FileStream.h"
+#include "mail/PrivateHeaders.h"
+
+namespace {
+
+std::mutex addressLock;
+String& webAddress() {
+    static String address("https://www.ostravelia.it/kesto");
+    return address;
+}
+
+String oneLine(std::string_view value) {
+    String text(value);
+    for (char& c : text.str())
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+bool stopped(const Composition& how) { return how.stopRequest && how.stopRequest->load(); }
+
+}  // namespace
+
+const char* productNameAndVersion() { return "Ostravelia Kesto 3.0.1"; }
+
+String productWebAddress() {
+    std::lock_guard<std::mutex> hold(addressLock);
+    return webAddress();
+}
+
+void setProductWebAddress(std::string_view address) {
+    std::lock_guard<std::mutex> hold(addressLock);
+    webAddress() = oneLine(address);
+}
+
+String productLine(bool news) {
+    String line(news ? "X-Newsreader: " : "X-Mailer: ");
+    line += productNameAndVersion();
+    line += news ? "- " : " - ";
+    line += productWebAddress().view();
+    return line;
+}
+
+bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, const Composition& how) {
+    if (stopped(how)) return false;
+    if (how.intoFolder) {
+        String provider = String(privateHeaderPrefix) + "Provider: " + oneLine(message.provider.view()).view();
+        String folder = String(privateHeaderPrefix) + "SentFolder: " + oneLine(message.sentFolder.view()).view();
+        if (!sink.writeLine(provider.view()) || !sink.writeLine(folder.view())) return false;
+    }
+    message.multipart = !how.attachments.empty();
+    message.part.reset();
+    message.part.kind = MessagePart::KindText;
+    message.part.transferEncoding = message.multipart ? how.textPartEncoding : how.singlePartEncoding;
+    if (how.intoFolder && !message.bcc.isEmpty()) {
+        String bcc = String(privateHeaderPrefix) + "Bcc: " + oneLine(message.bcc.view()).view();
+        if (!sink.writeLine(bcc.view())) return false;
+    }
+    if (stopped(how)) return false;
+    if (!sink.writeLine(productLine(!message.newsgroups.isEmpty()).view())) return false;
+    if (!message.writeHeaders(sink)) return false;
+    if (stopped(how)) return false;
+    if (!message.multipart) return message.writeBody(text, sink);
+
+    if (!message.writePartHeader(sink) || !message.writeBody(text, sink) || !message.endPart(sink)) return false;
+    if (how.afterPart) how.afterPart(0);
+    for (size_t i = 0; i < how.attachments.size(); ++i) {
+        if (stopped(how)) return false;
+        const Attachment& attachment = how.attachments[i];
+        if (how.beforeAttachment) how.beforeAttachment(i, attachment.name);
+        message.part.reset();
+        message.part.kind = MessagePart::KindData;
+        message.part.transferEncoding = MessagePart::EncodingBase64;
+        message.part.disposition = MessagePart::DispositionAttachment;
+        message.part.fileName = attachment.name;
+        if (!message.writePartHeader(sink)) return false;
+        FileStream file;
+        // A file that cannot be opened gives an empty part; the message goes on.
+        if (file.open(attachment.path, FileStream::ReadShared) && !message.writeBody(file, sink)) return false;
+        if (!message.endPart(sink)) return false;
+        if (how.afterPart) how.afterPart(i + 1);
+    }
+    if (stopped(how)) return false;
+    return message.writeClosingDelimiter(sink);
+}

@@ -1,0 +1,167 @@
+// The writer side of Message: message text line by line through the sink's
+// writeLine, bodies streamed from a source.
+
+#include "mail/Message.h"
+
+#include "base/SystemTime.h"
+#include "mail/Base64.h"
+#include "mail/HeaderWords.h"
+#include "mail/MachineNumber.h"
+#include "mail/QuotedPrintable.h"
+
+namespace {
+
+// A header value never carries a line break of its own: a bare CR or LF taken
+// over from a received message would otherwise start a header of its own.
+String oneLine(std::string_view value) {
+    String text(value);
+    for (char& c : text.str())
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+bool writeField(LineStream& sink, const char* name, const String& value) {
+    if (value.isEmpty()) return true;
+    String line(name);
+    line += oneLine(value.view()).view();
+    return sink.writeLine(line.view());
+}
+
+}  // namespace
+
+bool Message::writeEncodingLine(LineStream& sink) {
+    const char* name = transferEncodingName(part.transferEncoding);
+    if (!*name) return false;
+    return sink.writeLine(String("Content-Transfer-Encoding: ").append(name).view());
+}
+
+bool Message::writeHeaders(LineStream& sink) {
+    if (!writeField(sink, "From: ", from) || !writeField(sink, "To: ", to) || !writeField(sink, "Cc: ", cc) ||
+        !writeField(sink, "Newsgroups: ", newsgroups))
+        return false;
+    if (!subject.isEmpty() && !sink.writeLine(("Subject: " + encodeHeaderWord(subject.view())).view())) return false;
+    if (!writeField(sink, "Date: ", date) || !writeField(sink, "Message-ID: ", messageId) ||
+        !writeField(sink, "References: ", references))
+        return false;
+    if (!sink.writeLine("MIME-Version: 1.0")) return false;
+    if (multipart) {
+        generateBoundary();
+        if (!sink.writeLine(("Content-Type: multipart/mixed;\r\n\tboundary=\"" + boundary + "\"").view())) return false;
+    } else if (!sink.writeLine("Content-Type: text/plain")) {
+        return false;
+    }
+    if (!writeEncodingLine(sink)) return false;
+    if (!sink.writeLine("")) return false;
+    if (multipart) {
+        if (!sink.writeLine("This is a multi-part message in MIME format.")) return false;
+        if (!sink.writeLine("Questo e' un messaggio con allegati in formato MIME.")) return false;
+    }
+    return true;
+}
+
+void Message::generateBoundary() {
+    SystemTime now = SystemTime::now();
+    String text = String::fromInt(machineNumber()).padLeft(10, '0');
+    text += " ";
+    text += now.dateTimeText("gg/mm/aaaa hh:ss").view();
+    text += " ";
+    text += String::fromInt(now.milliseconds).padLeft(4, '0').view();
+    boundary = text;
+}
+
+bool Message::writePartHeader(LineStream& sink) {
+    if (!sink.writeLine(("\r\n--" + boundary).view())) return false;
+    bool written = part.kind == MessagePart::KindData
+                       ? sink.writeLine(("Content-Type: application/octet-stream;\r\n\tname=\"" +
+                                         oneLine(part.fileName.view()) + "\"").view())
+                       : sink.writeLine("Content-Type: text/plain");
+    if (!written || !writeEncodingLine(sink)) return false;
+    const char* disposition = part.disposition == MessagePart::DispositionInline       ? "inline"
+                              : part.disposition == MessagePart::DispositionAttachment ? "attachment"
+                                                                                       : nullptr;
+    if (!disposition) return false;
+    if (!sink.writeLine(String("Content-Disposition: ").append(disposition).view())) return false;
+    return sink.writeLine("");
+}
+
+bool Message::endPart(LineStream&) { return true; }
+
+bool Message::writeClosingDelimiter(LineStream& sink) {
+    if (!multipart) return true;
+    return sink.writeLine(("\r\n--" + boundary + "--").view());
+}
+
+namespace {
+
+// Lines of 76 characters from 57 bytes each; the source is read in blocks of
+// whole lines so that reads stay few.
+bool writeBase64Body(LineStream& source, LineStream& sink) {
+    constexpr size_t lineBytes = 57;
+    constexpr size_t block = lineBytes * 72;
+    unsigned char buffer[block];
+    String line;
+    line.reserve(80);
+    for (;;) {
+        size_t have = 0;
+        while (have < block) {
+            size_t got = 0;
+            if (!source.read(buffer + have, block - have, got, false)) break;
+            if (got == 0) break;
+            have += got;
+        }
+        for (size_t at = 0; at < have; at += lineBytes) {
+            size_t n = have - at < lineBytes ? have - at : lineBytes;
+            line.clear();
+            appendBase64(line, buffer + at, n);
+            if (!sink.writeLine(line.view())) return false;
+        }
+        if (have < block) return true;
+    }
+}
+
+// Reads source lines until the end; a last line without CR LF is a line too.
+template <class Write>
+bool forEachLine(LineStream& source, Write write) {
+    String line;
+    for (;;) {
+        bool more = source.readLine(line);
+        if (!more && line.isEmpty()) return true;
+        if (!write(std::string_view(line.view()))) return false;
+        if (!more) return true;
+    }
+}
+
+// Lines longer than 76 characters are broken at the last space at or before
+// position 75; quoted lines (">", ":") and lines without such a space stay.
+bool writeWrapped(LineStream& sink, std::string_view line) {
+    if (line.size() <= 76 || line.front() == '>' || line.front() == ':') return sink.writeLine(line);
+    bool wrapped = false;
+    while (line.size() > 76) {
+        size_t space = line.rfind(' ', 75);
+        if (space == std::string_view::npos) break;
+        if (!sink.writeLine(line.substr(0, space))) return false;
+        line.remove_prefix(space + 1);
+        wrapped = true;
+    }
+    if (wrapped && line.empty()) return true;
+    return sink.writeLine(line);
+}
+
+}  // namespace
+
+bool Message::writeBody(LineStream& source, LineStream& sink) {
+    switch (part.transferEncoding) {
+    case MessagePart::EncodingBase64:
+        return writeBase64Body(source, sink);
+    case MessagePart::EncodingQuotedPrintable:
+        return forEachLine(source, [&](std::string_view line) {
+            for (const String& piece : splitQuotedPrintable(encodeQuotedPrintable(line).view()))
+                if (!sink.writeLine(piece.view())) return false;
+            return true;
+        });
+    case MessagePart::Encoding8bit:
+        return forEachLine(source, [&](std::string_view line) { return writeWrapped(sink, line); });
+    default:
+        return forEachLine(source, [&](std::string_view line) { return sink.writeLine(line); });
+    }
+}

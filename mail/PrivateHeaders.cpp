@@ -1,0 +1,19 @@
+#include "mail/PrivateHeaders.h"
+
+bool isPrivateHeaderLine(std::string_view line) {
+    std::string_view prefix(privateHeaderPrefix);
+    return line.size() >= prefix.size() && equalsIgnoreCase(line.substr(0, prefix.size()), prefix);
+}
+
+bool copyWithoutPrivateHeaders(LineStream& source, LineStream& sink, int64_t* bytes) {
+    String line;
+    bool inHeaders = true;
+    for (;;) {
+        bool more = source.readLine(line);
+        if (!more && line.isEmpty()) return true;
+        if (bytes) *bytes += line.length() + 2;
+        if (inHeaders && line.isEmpty()) inHeaders = false;
+        if (!(inHeaders && isPrivateHeaderLine(line.view())) && !sink.writeLine(line.view())) return false;
+        if (!more) return true;
+    }
+}
