@@ -1,0 +1,201 @@
+#include "engine/FolderAccess.h"
+
+#include <cerrno>
+#include "mail/Message.h"
+
+void FolderAccess::setUp(const String& root, const String& name, bool ascending) {
+    open_ = false;
+    root_ = root;
+    ascending_ = ascending;
+    lastError_ = 0;
+    inHeader_ = true;
+    setName(name);
+}
+
+void FolderAccess::setName(const String& text) {
+    // Same as the base, restated here so that this class needs nothing but
+    // the interface's header.
+    name_ = text;
+    lastCount_ = -1;
+    newCount_ = 0;
+    notifiedCount_ = 0;
+}
+
+void FolderAccess::fail(int32_t error) {
+    lastError_ = error ? error : EIO;
+    closeFile();
+}
+
+// An aborted access stops every read at once; the file is closed here, on
+// the reading thread.
+bool FolderAccess::checkOpen() {
+    if (open_.load())
+        return true;
+    closeFile();
+    return false;
+}
+
+bool FolderAccess::read(void* buffer, size_t maximum, size_t& count, bool peek) {
+    count = 0;
+    if (!checkOpen() || !fileOpen())
+        return false;
+    if (!file_->read(buffer, maximum, count, peek)) {
+        fail(file_->lastError());
+        return false;
+    }
+    return true;
+}
+
+bool FolderAccess::write(const void* data, size_t length, size_t& count) {
+    count = 0;
+    if (!checkOpen() || !fileOpen())
+        return false;
+    if (!file_->write(data, length, count)) {
+        fail(file_->lastError());
+        return false;
+    }
+    return true;
+}
+
+bool FolderAccess::atEnd() {
+    if (!fileOpen())
+        return true;
+    if (!checkOpen()) {
+        readFailed_ = true;
+        return true;
+    }
+    if (file_->atEnd()) {
+        closeFile();
+        return true;
+    }
+    return false;
+}
+
+bool FolderAccess::readLine(String& line) {
+    line.clear();
+    if (!fileOpen())
+        return false;
+    if (!checkOpen()) {
+        readFailed_ = true;
+        lastError_ = ECANCELED;
+        return false;
+    }
+    if (linesRemaining_ == 0 && !inHeader_) {
+        closeFile();
+        return false;
+    }
+    if (!file_->readLine(line)) {
+        int error = file_->lastError();
+        if (line.isEmpty() || error != 0) {
+            // The end of the file, or a read error (then the message is cut).
+            if (error != 0) {
+                readFailed_ = true;
+                lastError_ = error;
+            }
+            line.clear();
+            closeFile();
+            return false;
+        }
+        // A last line without CR LF is still part of the message.
+    }
+    if (!line.isEmpty() && linesRemaining_ > 0)
+        --linesRemaining_;
+    if (line.isEmpty())
+        inHeader_ = false;
+    return true;
+}
+
+int32_t FolderAccess::connect() {
+    open_ = true;
+    readFailed_ = false;
+    lastError_ = 0;
+    String path = folderPath();
+    int32_t result = directory_.list(path, ascending_);
+    if (result != 0) {
+        result = directory_.create(path, ascending_);
+        if (result == 1)   // made by someone else in the meantime
+            result = directory_.list(path, ascending_);
+        if (result != 0)
+            open_ = false;
+    }
+    return result;
+}
+
+int32_t FolderAccess::disconnect() {
+    directory_.clear();
+    open_ = false;
+    closeFile();
+    return 0;
+}
+
+int32_t FolderAccess::abort() {
+    open_ = false;
+    return 0;
+}
+
+int32_t FolderAccess::messageCount() {
+    return open_.load() ? directory_.count() : 0;
+}
+
+int32_t FolderAccess::fetchHeaders(int32_t n, int32_t lines) {
+    if (!open_.load())
+        return 1;
+    closeFile();
+    linesRemaining_ = lines;
+    inHeader_ = true;
+    readFailed_ = false;
+    String path = directory_.pathOf(n);
+    if (path.isEmpty()) {
+        lastError_ = ENOENT;
+        return 1;
+    }
+    file_ = std::make_unique<FileStream>();
+    if (!file_->open(path, FileStream::ReadShared)) {
+        lastError_ = file_->lastError() ? file_->lastError() : ENOENT;
+        closeFile();
+        return 1;
+    }
+    lastError_ = 0;
+    return 0;
+}
+
+int32_t FolderAccess::remove(int32_t n) {
+    if (!open_.load())
+        return 1;
+    lastError_ = 0;
+    return directory_.remove(n);
+}
+
+int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
+    if (!open_.load())
+        return 1;
+    if (i > messageCount()) {
+        done = true;
+        return 0;
+    }
+    number = i;
+    FileStream file;
+    if (!file.open(directory_.pathOf(i), FileStream::ReadShared)) {
+        lastError_ = file.lastError() ? file.lastError() : ENOENT;
+        return 1;
+    }
+    message.reset();
+    message.parseHeaders(file);
+    file.close();
+    message.size = directory_.sizeOf(i);
+    return 0;
+}
+
+String FolderAccess::errorText() {
+    if (lastError_ != 0)
+        return folderErrorText(lastError_);
+    return directory_.errorText();
+}
+
+String FolderAccess::messageName(int32_t n) {
+    return directory_.nameOf(n);
+}
+
+String FolderAccess::messagePath(int32_t n) {
+    return open_.load() ? directory_.pathOf(n) : String();
+}

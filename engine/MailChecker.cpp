@@ -1,0 +1,208 @@
+#include "engine/MailChecker.h"
+
+#include <chrono>
+#include <thread>
+#include "base/MessageBox.h"
+#include "engine/MailboxAccess.h"
+#include "engine/MailboxWindowLink.h"
+
+MailChecker::MailChecker(MailboxAccess* access, MailboxWindowLink* window, Configuration* configuration,
+                         const String& foldersDirectory)
+    : access_(access), window_(window), configuration_(configuration), foldersDirectory_(foldersDirectory) {
+    setName("MailChecker");
+}
+
+MailChecker::~MailChecker() {
+    if (threadAlive()) {
+        requestStop();
+        join();
+    }
+    dropQueuedCommands();
+}
+
+void MailChecker::releaseParameters(uint32_t id, uintptr_t, intptr_t lParam) {
+    switch (id) {
+    case MailCommand::OpenAs:
+        delete reinterpret_cast<OpenRequest*>(lParam);
+        break;
+    case MailCommand::Copy:
+        delete reinterpret_cast<MessageJob*>(lParam);
+        break;
+    case MailCommand::Send:
+    case MailCommand::CopyMany:
+    case MailCommand::DeleteMany:
+        delete[] reinterpret_cast<MessageJob*>(lParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void MailChecker::dropQueuedCommands() {
+    ThreadMessage message;
+    while (takeMessage(message))
+        releaseParameters(message.message, message.wParam, message.lParam);
+}
+
+void MailChecker::run() {
+    ThreadMessage message;
+    while (!isStopRequested()) {
+        if (!waitMessage(message, 100))
+            continue;
+        if (message.message == WM_QUIT)
+            break;
+        if (isStopRequested()) {
+            releaseParameters(message.message, message.wParam, message.lParam);
+            break;
+        }
+        execute(message.message, message.wParam, message.lParam);
+    }
+    // What was posted to a stopping worker is lost, but its memory is not leaked.
+    dropQueuedCommands();
+}
+
+int32_t MailChecker::requestStop() {
+    if (access_)
+        access_->abort();
+    // WM_QUIT goes in before the flag: a worker that leaves on the flag then
+    // finds the quit in its queue and drops it, so a later start is not
+    // ended by a stale quit.
+    post(WM_QUIT, 0, 0);
+    return Thread::requestStop();
+}
+
+void MailChecker::onTerminate() {
+    if (access_)
+        access_->abort();
+    post(WM_QUIT, 0, 0);
+}
+
+int32_t MailChecker::postCommand(uint32_t id, uintptr_t wParam, intptr_t lParam, uint64_t ownerWindow) {
+    if (!isRunning()) {
+        start();
+        for (int i = 0; i < 10 && !isRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const char* failure = "Controllore Posta non attivo.";
+    if (isRunning()) {
+        for (int i = 0; i < 10; ++i) {
+            if (post(id, wParam, lParam))
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        failure = "Invio comando al Controllore Posta fallito.";
+    }
+    releaseParameters(id, wParam, lParam);
+    showMessageBox(ownerWindow, failure, "", MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+void MailChecker::log(const String& text) {
+    String* copy = new String(text);
+    if (!window_->postToWindow(MailboxNotify::LogLine, reinterpret_cast<uintptr_t>(copy), 0))
+        delete copy;
+}
+
+void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    int32_t n = static_cast<int32_t>(wParam);
+    bool connected = access_->isConnected();
+    switch (id) {
+    case MailCommand::Connect:
+        connect();
+        break;
+    case MailCommand::Disconnect:
+        if (connected)
+            disconnect();
+        break;
+    case MailCommand::Check:
+        if (connected)
+            check();
+        break;
+    case MailCommand::Preview:
+        if (connected)
+            preview(n, lParam);
+        break;
+    case MailCommand::Open:
+        if (connected)
+            open(n);
+        break;
+    case MailCommand::OpenAs:
+        if (connected && lParam)
+            openAs(n, reinterpret_cast<const OpenRequest*>(lParam));
+        break;
+    case MailCommand::Forward:
+        if (connected)
+            forward(n);
+        break;
+    case MailCommand::Copy:
+        if (connected && lParam)
+            copy(n, *reinterpret_cast<const MessageJob*>(lParam));
+        break;
+    case MailCommand::Delete:
+        if (connected)
+            remove(n, lParam != 0);
+        break;
+    case MailCommand::Detail:
+        if (connected)
+            detail(n);
+        break;
+    case MailCommand::Ping:
+        ping();
+        break;
+    case MailCommand::Send:
+        if (connected && lParam)
+            send(n, reinterpret_cast<const MessageJob*>(lParam));
+        break;
+    case MailCommand::RelaySendAll:
+        window_->postToWindow(MailboxNotify::SendAllNow, wParam, lParam);
+        break;
+    case MailCommand::CloseWhenDone:
+        closeWhenDone();
+        break;
+    case MailCommand::RelayDownloadAll:
+        window_->postToWindow(MailboxNotify::DownloadAllNow, 0, 0);
+        break;
+    case MailCommand::CopyMany:
+        if (connected && lParam)
+            copyMany(n, reinterpret_cast<const MessageJob*>(lParam));
+        break;
+    case MailCommand::DeleteMany:
+        if (connected && lParam)
+            deleteMany(n, reinterpret_cast<const MessageJob*>(lParam));
+        break;
+    case MailCommand::RelayEmpty:
+        window_->postToWindow(MailboxNotify::EmptyNow, 0, 0);
+        break;
+    case MailCommand::SetNewCount:
+        setNewCount(n);
+        break;
+    default:
+        log("*** comando sconosciuto: " + String::fromInt(id));
+        break;
+    }
+    releaseParameters(id, wParam, lParam);
+}
+
+bool MailChecker::drainAccess() {
+    String line;
+    while (access_->readLine(line)) {
+    }
+    return !access_->readFailed();
+}
+
+void MailChecker::raiseReadMark(int32_t n) {
+    if (window_->readMark() < n)
+        window_->setReadMark(n);
+}
+
+String progressText(int64_t bytes, int64_t size) {
+    String kilobytes = String::fromInt(bytes / 1024) + "K";
+    if (size <= 0)
+        return kilobytes;
+    return String::fromInt(bytes * 100 / size) + "% (" + kilobytes.view() + ")";
+}
+
+int64_t progressSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}

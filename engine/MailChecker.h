@@ -1,0 +1,103 @@
+#pragma once
+// The mailbox session worker "MailChecker": one per mailbox window. The
+// window posts numbered commands (MailCommands.h); the worker runs them one
+// at a time, in the order posted, against the window's MailboxAccess, and
+// reports each step as a line of the window's operation log.
+//
+// Parameters handed over with a command (job arrays, open requests) belong
+// to the worker, which frees them after the command whether or not it ran;
+// commands still queued when the worker stops are dropped the same way.
+
+#include <cstdint>
+#include "base/MessageLoop.h"
+#include "base/String.h"
+#include "base/Thread.h"
+#include "engine/MailCommands.h"
+#include "engine/MessageJob.h"
+
+class Configuration;
+class MailboxAccess;
+class MailboxWindowLink;
+class Mailbox;
+class Provider;
+class Message;
+
+class MailChecker : public Thread, public MessageLoop {
+public:
+    // foldersDirectory ends in "/" (copies into folders are made below it).
+    MailChecker(MailboxAccess* access, MailboxWindowLink* window, Configuration* configuration,
+                const String& foldersDirectory);
+    ~MailChecker() override;
+
+    // The mailbox window's way of giving a command: starts the worker when
+    // it is not running and posts, retrying. 0 on success; otherwise the
+    // error box was shown ("Invio comando al Controllore Posta fallito." or
+    // "Controllore Posta non attivo.") and the command's parameter freed.
+    int32_t postCommand(uint32_t id, uintptr_t wParam, intptr_t lParam, uint64_t ownerWindow = 0);
+
+    // Closes the access's connection first, so that a blocked call returns,
+    // then sets the stop flag and ends the loop.
+    int32_t requestStop() override;
+
+    MailboxAccess* access() const { return access_; }
+
+    // Pause between two listed headers (10 ms unless changed; the listing
+    // lets the window keep up with the rows it is sent).
+    void setHeaderPauseMs(int32_t ms) { headerPauseMs_ = ms; }
+
+    // Frees what a command message carries (for callers that could not post it).
+    static void releaseParameters(uint32_t id, uintptr_t wParam, intptr_t lParam);
+
+    // Runs one command on the calling thread, as the loop does.
+    void execute(uint32_t id, uintptr_t wParam, intptr_t lParam);
+
+protected:
+    void run() override;
+    void onTerminate() override;
+
+private:
+    // Log lines go to the window as posted copies.
+    void log(const String& text);
+    bool stopRequested() const { return isStopRequested(); }
+
+    void connect();
+    void disconnect();
+    void check();
+    void preview(int32_t n, intptr_t flags);
+    void open(int32_t n);
+    void openAs(int32_t n, const OpenRequest* request);
+    void forward(int32_t n);
+    // True when the copy succeeded.
+    bool copy(int32_t n, const MessageJob& job);
+    bool remove(int32_t n, bool selectNext);
+    void detail(int32_t n);
+    void ping();
+    void send(int32_t count, const MessageJob* jobs);
+    void sendOne(const MessageJob& job);
+    // Submits stored message n through the provider's SMTP server, or posts
+    // it through its NNTP server; 0, or the first failure's code (logged).
+    int32_t submitStored(int32_t n, Provider* provider, int32_t size);
+    int32_t postStored(int32_t n, Provider* provider, int32_t size);
+    void copyMany(int32_t count, const MessageJob* jobs);
+    void deleteMany(int32_t count, const MessageJob* jobs);
+    void closeWhenDone();
+    void setNewCount(int32_t count);
+
+    // Reads and drops what is left of the fetched message; false when the
+    // source broke off.
+    bool drainAccess();
+    void raiseReadMark(int32_t n);
+    void dropQueuedCommands();
+
+    MailboxAccess* access_;
+    MailboxWindowLink* window_;
+    Configuration* configuration_;
+    String foldersDirectory_;
+    int32_t headerPauseMs_ = 10;
+};
+
+// "37% (12K)": progress of a copy or a submission; with an unknown size
+// (0) only the kilobytes.
+String progressText(int64_t bytes, int64_t size);
+// Seconds on a monotonic clock, for the progress lines' pace.
+int64_t progressSeconds();

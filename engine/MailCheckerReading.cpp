@@ -1,0 +1,152 @@
+// The worker's reading commands: preview, detail, open, open as, forward.
+#include "engine/MailChecker.h"
+#include "engine/MailboxAccess.h"
+#include "engine/MailboxWindowLink.h"
+#include "mail/HtmlText.h"
+#include "mail/Message.h"
+#include "mail/StringStream.h"
+
+namespace {
+
+constexpr int32_t kPreviewLines = 200;
+
+bool isHtml(const Message& message) {
+    return message.part.subtype.equalsIgnoreCase("html");
+}
+
+}  // namespace
+
+void MailChecker::preview(int32_t n, intptr_t flags) {
+    bool withBody = (flags & PreviewFlags::WithBody) != 0;
+    bool withRaw = (flags & PreviewFlags::WithRawHeader) != 0;
+    log("Anteprima msg " + String::fromInt(n));
+    window_->setPreviewText("");
+    if (access_->fetchHeaders(n, withBody ? kPreviewLines : 0) != 0) {
+        log(access_->errorText());
+        return;
+    }
+    Message message;
+    String raw;
+    if (withRaw) {
+        String line;
+        while (access_->readLine(line)) {
+            raw += line;
+            raw += "\r\n";
+            if (line.isEmpty())
+                break;
+        }
+        StringStream header(raw);
+        message.parseHeaders(header);
+    } else {
+        message.parseHeaders(*access_);
+    }
+    String body;
+    bool html = false;
+    if (withBody) {
+        StringStream sink(body);
+        if (message.multipart) {
+            // The first part with content of its own: a nested multipart's
+            // container only carries its preamble.
+            bool found = false;
+            while ((found = message.nextPart(*access_)) && message.part.kind == MessagePart::KindNone) {
+            }
+            if (found) {
+                message.readBody(*access_, sink);
+                if (isHtml(message))
+                    body = htmlToText(body);
+            }
+        } else {
+            message.readBody(*access_, sink);
+            html = isHtml(message);
+            if (html)
+                body = htmlToText(body);
+        }
+    }
+    bool complete = drainAccess();
+
+    String text = "Oggetto:\t" + message.subject + "\r\n";
+    if (!message.to.isEmpty()) {
+        text += "A:\t";
+        int32_t shown = message.recipients.count() < 3 ? message.recipients.count() : 3;
+        for (int32_t i = 0; i < shown; ++i) {
+            if (i > 0)
+                text += ", ";
+            text += window_->contactDisplayName(*message.recipients.get<String>(i)).view();
+        }
+        if (message.recipients.count() > 3)
+            text += "... (altri)";
+        text += "\r\n\r\n";
+    }
+    if (!message.newsgroups.isEmpty())
+        text += "Newsgroup:\t" + message.newsgroups + "\r\n\r\n";
+    if (withRaw)
+        text += raw.view();
+    if (withBody) {
+        if (message.multipart)
+            text += "-- Il messaggio contiene degli allegati --\r\n\r\n";
+        else if (html)
+            text += "-- Il messaggio e' in formato HTML, disponibile come allegato  ---\r\n\r\n";
+        text += body.view();
+    }
+    window_->setPreviewText(text);
+    if (complete) {
+        raiseReadMark(n);
+        log("OK");
+    } else {
+        log(access_->errorText());
+    }
+}
+
+void MailChecker::detail(int32_t n) {
+    log("Dettaglio msg " + String::fromInt(n));
+    window_->setPreviewText("");
+    if (access_->fetchHeaders(n, 0) != 0) {
+        log(access_->errorText());
+        return;
+    }
+    String lines;
+    String line;
+    while (access_->readLine(line)) {
+        if (line.isEmpty())
+            break;
+        lines += line;
+        lines += "\r\n";
+    }
+    if (!drainAccess()) {
+        log(access_->errorText());
+        return;
+    }
+    window_->setPreviewText("-- Dettaglio del messaggio  ---\r\n\r\n" + lines);
+    log("OK");
+}
+
+void MailChecker::open(int32_t n) {
+    log("Recupero msg " + String::fromInt(n));
+    if (access_->retrieve(n) != 0) {
+        log(access_->errorText());
+        return;
+    }
+    log("OK");
+    window_->postToWindow(MailboxNotify::Retrieved, static_cast<uintptr_t>(n), 0);
+}
+
+void MailChecker::openAs(int32_t n, const OpenRequest* request) {
+    log("Recupero msg " + String::fromInt(n));
+    int32_t result = request->previewOnly ? access_->fetchHeaders(n, kPreviewLines) : access_->retrieve(n);
+    if (result != 0) {
+        log(access_->errorText());
+        return;
+    }
+    log("OK");
+    window_->postToWindow(MailboxNotify::OpenedAs, static_cast<uintptr_t>(n), request->openKind);
+}
+
+void MailChecker::forward(int32_t n) {
+    log("Recupero msg " + String::fromInt(n));
+    if (access_->retrieve(n) != 0) {
+        log(access_->errorText());
+        return;
+    }
+    log("OK");
+    window_->postToWindow(MailboxNotify::ForwardReady, static_cast<uintptr_t>(n), 0);
+}

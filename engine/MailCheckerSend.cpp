@@ -1,0 +1,279 @@
+// Sending the messages stored in the outbox: the private lines the message
+// window left in each one say which provider to use and which folder keeps
+// the sent copy; they never reach a server. A message leaves the outbox only
+// after it was accepted and, when a sent folder is known, after its copy
+// there is safely on disk.
+#include "config/Configuration.h"
+#include "engine/MailChecker.h"
+#include "engine/MailboxAccess.h"
+#include "engine/MailboxWindowLink.h"
+#include "mail/Address.h"
+#include "mail/Message.h"
+#include "mail/PrivateHeaders.h"
+#include "net/NntpClient.h"
+#include "net/SmtpClient.h"
+
+namespace {
+
+constexpr size_t kPrivatePrefixLength = 12;   // "X-KESTO-TMP-"
+
+struct StoredHeaders {
+    bool news = false;
+    Provider* provider = nullptr;
+    Mailbox* sentFolder = nullptr;
+};
+
+}  // namespace
+
+void MailChecker::send(int32_t count, const MessageJob* jobs) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (stopRequested())
+            break;
+        sendOne(jobs[i]);
+    }
+}
+
+void MailChecker::sendOne(const MessageJob& job) {
+    int32_t n = job.messageNumber;
+    log("Invio msg " + String::fromInt(n));
+    StoredHeaders stored;
+    stored.sentFolder = configuration_ ? configuration_->sentFolder : nullptr;
+    if (access_->fetchHeaders(n, 0) != 0) {
+        window_->setErrorSeen(true);
+        return;
+    }
+    String line;
+    bool inHeader = true;
+    while (access_->readLine(line)) {
+        if (stopRequested())
+            break;
+        if (!inHeader)
+            continue;
+        if (line.isEmpty()) {
+            inHeader = false;
+            continue;
+        }
+        int colon = line.find(':');
+        if (colon < 0)
+            continue;
+        String name = line.left(colon);
+        name.upper();
+        String value = line.mid(colon + 1);
+        value.trimLeft();
+        if (name.equals("NEWSGROUPS")) {
+            stored.news = true;
+        } else if (name.startsWith("X-KESTO-TMP-")) {
+            String rest = name.mid(static_cast<int>(kPrivatePrefixLength));
+            if (rest.equals("PROVIDER"))
+                stored.provider = configuration_ ? configuration_->findProvider(value) : nullptr;
+            else if (rest.equals("SENTFOLDER"))
+                stored.sentFolder = configuration_ ? configuration_->findMailbox(value) : nullptr;
+        }
+    }
+    if (stopRequested() || access_->readFailed()) {
+        window_->setErrorSeen(true);
+        return;
+    }
+
+    int32_t result;
+    if (stored.news) {
+        Provider* provider = job.newsProvider ? job.newsProvider : stored.provider;
+        if (!provider && configuration_)
+            provider = configuration_->defaultNewsProvider;
+        if (!provider) {
+            log("*** no provider news");
+            window_->setErrorSeen(true);
+            return;
+        }
+        result = postStored(n, provider, job.size);
+    } else {
+        Provider* provider = job.mailProvider ? job.mailProvider : stored.provider;
+        if (!provider && configuration_)
+            provider = configuration_->defaultMailProvider;
+        if (!provider) {
+            log("*** no provider posta");
+            window_->setErrorSeen(true);
+            return;
+        }
+        result = submitStored(n, provider, job.size);
+    }
+    if (result != 0) {
+        window_->setErrorSeen(true);
+        return;
+    }
+
+    bool leftOutbox;
+    if (stored.sentFolder) {
+        MessageJob move;
+        move.targetFolder = stored.sentFolder;
+        move.messageNumber = n;
+        move.size = job.size;
+        move.move = 1;
+        move.selectNext = job.selectNext;
+        leftOutbox = copy(n, move);
+    } else {
+        leftOutbox = remove(n, job.selectNext != 0);
+    }
+    // Sent but still in the outbox (its copy could not be written): the
+    // window shows itself so that the user reads why.
+    if (!leftOutbox)
+        window_->setErrorSeen(true);
+    window_->postToMainWindow(MainNotify::MessageSent, reinterpret_cast<uintptr_t>(access_->mailbox()), 0);
+}
+
+int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
+    Message message;
+    if (access_->fetchHeaders(n, 0) != 0) {
+        log(access_->errorText());
+        return 1;
+    }
+    message.parseHeaders(*access_);
+    if (!drainAccess()) {
+        log(access_->errorText());
+        return 1;
+    }
+    if (stopRequested())
+        return 1;
+
+    SmtpClient client;
+    const ServerSettings& smtp = provider->smtp;
+    client.setUp(provider->name, smtp.host, smtp.port, smtp.authenticate, smtp.user, smtp.password);
+    int32_t result = client.connect("domain");
+    if (result != 0) {
+        log(client.errorText());
+        return result;
+    }
+    // From here on every way out closes the connection: QUIT after a refused
+    // command; a plain close when stopped, or when the text was cut in the
+    // middle of DATA (a QUIT there would be taken as more text).
+    auto refused = [&](int32_t code) {
+        log(client.errorText());
+        client.quit();
+        return code;
+    };
+    auto brokenOff = [&](int32_t code, const String& why) {
+        client.abort();
+        if (!why.isEmpty())
+            log(why);
+        return code;
+    };
+    if (stopRequested())
+        return brokenOff(1, "");
+    if ((result = client.mailFrom(extractAddress(message.from))) != 0)
+        return refused(result);
+    for (LockedArray* list : {&message.recipients, &message.ccList, &message.bccList}) {
+        for (int32_t i = 0; i < list->count(); ++i) {
+            if (stopRequested())
+                return brokenOff(1, "");
+            if ((result = client.rcptTo(extractAddress(*list->get<String>(i)))) != 0)
+                return refused(result);
+        }
+    }
+    if (stopRequested())
+        return brokenOff(1, "");
+    if ((result = client.data()) != 0)
+        return refused(result);
+    if (stopRequested())
+        return brokenOff(1, "");
+    if (access_->retrieve(n) != 0)
+        return brokenOff(1, access_->errorText());
+
+    String line;
+    bool inHeader = true;
+    int64_t bytes = 0;
+    int64_t mark = progressSeconds();
+    for (;;) {
+        if (stopRequested())
+            return brokenOff(1, "");
+        if (!access_->readLine(line))
+            break;
+        bytes += line.length() + 2;
+        int64_t now = progressSeconds();
+        if (now - mark > 4) {
+            log(progressText(bytes, size));
+            mark = now;
+        }
+        if (inHeader) {
+            if (line.isEmpty())
+                inHeader = false;
+            else if (isPrivateHeaderLine(line))
+                continue;
+        }
+        if (!client.writeLine(line.view())) {
+            String why = client.errorText();
+            return brokenOff(client.lastError() ? client.lastError() : 1, why);
+        }
+    }
+    if (access_->readFailed())
+        return brokenOff(1, access_->errorText());
+    if ((result = client.endData()) != 0)
+        return refused(result);
+    client.quit();
+    return 0;
+}
+
+int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
+    if (stopRequested())
+        return 1;
+    NntpClient client;
+    const ServerSettings& nntp = provider->nntp;
+    client.setUp(provider->name, nntp.host, nntp.port, nntp.authenticate, nntp.user, nntp.password);
+    int32_t result = client.connect();
+    if (result != 0) {
+        log(client.errorText());
+        return result;
+    }
+    auto refused = [&](int32_t code) {
+        log(client.errorText());
+        client.quit();
+        return code;
+    };
+    // Once POST was accepted a QUIT would be article text: close instead.
+    auto brokenOff = [&](int32_t code, const String& why) {
+        client.abort();
+        if (!why.isEmpty())
+            log(why);
+        return code;
+    };
+    if (stopRequested())
+        return brokenOff(1, "");
+    if ((result = client.post()) != 0)
+        return refused(result);
+    if (stopRequested())
+        return brokenOff(1, "");
+    if (access_->retrieve(n) != 0)
+        return brokenOff(1, access_->errorText());
+
+    String line;
+    bool inHeader = true;
+    int64_t bytes = 0;
+    int64_t mark = progressSeconds();
+    for (;;) {
+        if (stopRequested())
+            return brokenOff(1, "");
+        if (!access_->readLine(line))
+            break;
+        bytes += line.length() + 2;
+        int64_t now = progressSeconds();
+        if (now - mark >= 5) {
+            log(progressText(bytes, size));
+            mark = now;
+        }
+        if (inHeader) {
+            if (line.isEmpty())
+                inHeader = false;
+            else if (isPrivateHeaderLine(line))
+                continue;
+        }
+        if (!client.postLine(line.view())) {
+            String why = client.errorText();
+            return brokenOff(client.lastError() ? client.lastError() : 1, why);
+        }
+    }
+    if (access_->readFailed())
+        return brokenOff(1, access_->errorText());
+    if ((result = client.endPost()) != 0)
+        return refused(result);
+    client.quit();
+    return 0;
+}
