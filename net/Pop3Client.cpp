@@ -1,0 +1,85 @@
+#include "net/Pop3Client.h"
+
+#include "net/ReplyParsing.h"
+
+int32_t Pop3Client::setUp(const String& name, const String& host, const String& user,
+                          const String& password, int port) {
+    name_ = name;
+    host_ = host;
+    user_ = user;
+    password_ = password;
+    port_ = port;
+    return 0;
+}
+
+int32_t Pop3Client::connect() {
+    int32_t rc = openConnection();
+    if (rc == 0) trace("OK");
+    return rc;
+}
+
+int32_t Pop3Client::login() {
+    int32_t rc = command(String("USER ") + user_.view());
+    if (rc != 0) return rc;
+    rc = command(String("PASS ") + password_.view());
+    if (rc == 1) return 2;
+    if (rc != 0) return rc;
+    trace("User/Password OK");
+    return 0;
+}
+
+int32_t Pop3Client::stat() {
+    int32_t rc = command("STAT");
+    if (rc != 0) return rc;
+    trace("STAT OK");
+    uint64_t values[2];
+    if (scanNumbers(reply_.view(), "+OK", values, 2) < 2) {
+        trace("Cannot scan STAT result");
+        return 2;
+    }
+    messageCount_ = static_cast<uint32_t>(values[0]);
+    totalSize_ = static_cast<uint32_t>(values[1]);
+    trace(String("Messages: ") + String::fromInt(messageCount_).view() + " - Total size: " +
+          String::fromInt(totalSize_).view());
+    return 0;
+}
+
+int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
+    int32_t rc = command(String("LIST ") + String::fromInt(n).view());
+    if (rc != 0) return rc;
+    trace("LIST OK");
+    uint64_t values[2];
+    if (scanNumbers(reply_.view(), "+OK", values, 2) < 2) {
+        trace("Cannot scan LIST result");
+        return 2;
+    }
+    size = static_cast<uint32_t>(values[1]);
+    trace(String("Message: ") + String::fromInt(static_cast<int64_t>(values[0])).view() + " - size: " +
+          String::fromInt(size).view());
+    return 0;
+}
+
+int32_t Pop3Client::startResponse(std::string_view line, const char* okTrace) {
+    int32_t rc = command(line);
+    if (rc != 0) return rc;
+    multiLine_ = true;
+    trace(okTrace);
+    return 0;
+}
+
+int32_t Pop3Client::top(int32_t n, int32_t lines) {
+    return startResponse(String("TOP ") + String::fromInt(n).view() + " " + String::fromInt(lines).view(),
+                         "TOP OK");
+}
+
+int32_t Pop3Client::retrieve(int32_t n) {
+    return startResponse(String("RETR ") + String::fromInt(n).view(), "RETR OK");
+}
+
+int32_t Pop3Client::remove(int32_t n) {
+    int32_t rc = command(String("DELE ") + String::fromInt(n).view());
+    if (rc == 0) trace("DELE OK");
+    return rc;
+}
+
+int32_t Pop3Client::noop() { return command("NOOP"); }

@@ -1,0 +1,15 @@
+#pragma once
+// Small parsers of server status lines, in the manner of sscanf but strict
+// about what a number is: decimal digits only, no sign, no overflow.
+
+#include <cstdint>
+#include <string_view>
+
+// Reads up to `count` unsigned decimal numbers from `text` after the literal
+// `prefix` (which must match exactly), each preceded by any blanks. Returns
+// how many were read; stops at the first one that is missing or too big.
+int scanNumbers(std::string_view text, std::string_view prefix, uint64_t* values, int count);
+
+// The same for signed 32-bit fields ("%ld %ld ..." of status lines with a
+// code first): an optional '-' is allowed.
+int scanSignedNumbers(std::string_view text, int64_t* values, int count);

@@ -1,0 +1,440 @@
+#include "net/Socket.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kReadAheadSize = 64 * 1024;
+
+void setNoDelay(int fd) {
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+}  // namespace
+
+Socket::Socket() : buffer_(kReadAheadSize) {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        wakeRead_ = fds[0];
+        wakeWrite_ = fds[1];
+    }
+}
+
+Socket::~Socket() {
+    close();
+    if (wakeRead_ >= 0) ::close(wakeRead_);
+    if (wakeWrite_ >= 0) ::close(wakeWrite_);
+}
+
+// A fresh start for a new descriptor: nothing buffered, no abort pending.
+void Socket::openWakePipe() {
+    aborted_.store(false);
+    char drain[64];
+    if (wakeRead_ >= 0)
+        while (::read(wakeRead_, drain, sizeof drain) > 0) {}
+    begin_ = end_ = 0;
+    peerClosed_ = false;
+    lastError_ = 0;
+}
+
+int32_t Socket::create() {
+    close();
+    openWakePipe();
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(errno);
+    handle_.store(fd);
+    return 0;
+}
+
+int32_t Socket::close() {
+    std::lock_guard<std::mutex> hold(handleLock_);
+    int fd = handle_.exchange(-1);
+    begin_ = end_ = 0;
+    if (fd < 0) return 0;
+    if (::close(fd) != 0) return fail(errno);
+    return 0;
+}
+
+void Socket::abort() {
+    aborted_.store(true);
+    if (wakeWrite_ >= 0) {
+        char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &c, 1);
+    }
+    std::lock_guard<std::mutex> hold(handleLock_);
+    int fd = handle_.exchange(-1);
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+}
+
+int32_t Socket::bind() {
+    int fd = handle_.load();
+    if (fd < 0) return fail(EBADF);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return fail(errno);
+    return 0;
+}
+
+int32_t Socket::listen() {
+    int fd = handle_.load();
+    if (fd < 0) return fail(EBADF);
+    if (::listen(fd, 5) != 0) return fail(errno);
+    return 0;
+}
+
+int32_t Socket::accept(Socket& target) {
+    for (;;) {
+        int32_t waited = waitFor(Wait::Read, kNoTimeout);
+        if (waited != 0) return fail(waited);
+        int accepted;
+        {
+            std::lock_guard<std::mutex> hold(handleLock_);
+            if (aborted_.load()) return fail(ECONNABORTED);
+            int fd = handle_.load();
+            if (fd < 0) return fail(EBADF);
+            accepted = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        }
+        if (accepted >= 0) {
+            target.close();
+            target.openWakePipe();
+            setNoDelay(accepted);
+            target.handle_.store(accepted);
+            return 0;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+            return fail(errno);
+    }
+}
+
+int32_t Socket::waitFor(Wait what, int timeoutMs) {
+    for (;;) {
+        if (aborted_.load()) return ECONNABORTED;
+        int fd = handle_.load();
+        if (fd < 0) return EBADF;
+        pollfd fds[2] = {{fd, static_cast<short>(what == Wait::Read ? POLLIN : POLLOUT), 0},
+                         {wakeRead_, POLLIN, 0}};
+        int ready = ::poll(fds, wakeRead_ >= 0 ? 2 : 1, timeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (aborted_.load() || (fds[1].revents & POLLIN)) return ECONNABORTED;
+        if (ready == 0) return ETIMEDOUT;
+        if (fds[0].revents) return 0;
+    }
+}
+
+int32_t Socket::connect(const String& host) {
+    lookupError_.clear();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (::inet_aton(host.c_str(), &address.sin_addr) == 0) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        if (rc != 0 || !found) {
+            lookupError_ = rc == EAI_SYSTEM ? String(std::strerror(errno)) : String(::gai_strerror(rc));
+            if (found) ::freeaddrinfo(found);
+            return fail(EINVAL);
+        }
+        address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+        ::freeaddrinfo(found);
+    }
+    address.sin_port = htons(port);
+    int rc;
+    {
+        std::lock_guard<std::mutex> hold(handleLock_);
+        if (aborted_.load()) return fail(ECONNABORTED);
+        int fd = handle_.load();
+        if (fd < 0) return fail(EBADF);
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    if (rc != 0) {
+        if (errno != EINPROGRESS) return fail(errno);
+        int32_t waited = waitFor(Wait::Write, connectTimeoutMs_);
+        if (waited != 0) return fail(waited);
+        std::lock_guard<std::mutex> hold(handleLock_);
+        int fd = handle_.load();
+        if (aborted_.load() || fd < 0) return fail(ECONNABORTED);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return fail(errno);
+        if (error != 0) return fail(error);
+    }
+    setNoDelay(handle_.load());
+    return 0;
+}
+
+int32_t Socket::fill(size_t& count) {
+    count = 0;
+    if (peerClosed_) return 0;
+    if (begin_ == end_) {
+        begin_ = end_ = 0;
+    } else if (end_ == buffer_.size()) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    for (;;) {
+        ssize_t n;
+        {
+            std::lock_guard<std::mutex> hold(handleLock_);
+            if (aborted_.load()) return fail(ECONNABORTED);
+            int fd = handle_.load();
+            if (fd < 0) return fail(EBADF);
+            n = ::recv(fd, buffer_.data() + end_, buffer_.size() - end_, MSG_DONTWAIT);
+        }
+        if (n > 0) {
+            end_ += static_cast<size_t>(n);
+            count = static_cast<size_t>(n);
+            return 0;
+        }
+        if (n == 0) {
+            peerClosed_ = true;
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(errno);
+        int32_t waited = waitFor(Wait::Read, idleTimeoutMs_);
+        if (waited != 0) return fail(waited);
+    }
+}
+
+void Socket::consume(size_t n) {
+    begin_ += n;
+    if (begin_ == end_) begin_ = end_ = 0;
+}
+
+int32_t Socket::receive(void* buffer, size_t size, size_t& count, int flags) {
+    count = 0;
+    if (size == 0) return 0;
+    if (buffered() == 0) {
+        size_t got;
+        int32_t rc = fill(got);
+        if (rc != 0) return rc;
+        if (got == 0) return 0;
+    }
+    count = std::min(size, buffered());
+    std::memcpy(buffer, bufferedData(), count);
+    if (!(flags & MSG_PEEK)) consume(count);
+    return 0;
+}
+
+int32_t Socket::send(const void* data, size_t length, size_t& count) {
+    count = 0;
+    const char* p = static_cast<const char*>(data);
+    size_t sent = 0;
+    while (sent < length) {
+        ssize_t n;
+        {
+            std::lock_guard<std::mutex> hold(handleLock_);
+            if (aborted_.load()) return fail(ECONNABORTED);
+            int fd = handle_.load();
+            if (fd < 0) return fail(EBADF);
+            n = ::send(fd, p + sent, length - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return fail(errno);
+        int32_t waited = waitFor(Wait::Write, idleTimeoutMs_);
+        if (waited != 0) return fail(waited);
+    }
+    count = sent;
+    return 0;
+}
+
+int32_t Socket::sendLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    size_t count;
+    return send(line.data(), line.size(), count);
+}
+
+int32_t Socket::readReplyLine(String& line, size_t maxLength) {
+    line.clear();
+    for (;;) {
+        if (buffered() == 0) {
+            size_t got;
+            int32_t rc = fill(got);
+            if (rc != 0) return rc;
+            if (got == 0) {
+                line.clear();
+                return 1;
+            }
+        }
+        const char* p = bufferedData();
+        size_t available = buffered();
+        // A CR LF anywhere in the waiting data ends the line, even after a
+        // lone CR or LF; without one the first lone CR or LF ends it.
+        const char* crlf = nullptr;
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', p + available - q)));
+             ++q) {
+            if (q + 1 < p + available && q[1] == '\n') { crlf = q; break; }
+        }
+        size_t take;
+        size_t terminator;
+        if (crlf) {
+            take = static_cast<size_t>(crlf - p);
+            terminator = 2;
+        } else {
+            const char* end = p;
+            while (end < p + available && *end != '\r' && *end != '\n') ++end;
+            take = static_cast<size_t>(end - p);
+            terminator = end < p + available ? 1 : 0;
+            if (terminator && *end == '\r' && take + 1 == available) {
+                // A CR that is the last waiting byte may be the first half of
+                // a CR LF still on its way: look at the next byte first.
+                if (maxLength && line.size() + take > maxLength) return 1;
+                line.append(p, take);
+                consume(take);
+                size_t got;
+                int32_t rc = fill(got);
+                if (rc != 0) return rc;
+                if (got == 0) {
+                    consume(1);
+                    return 0;
+                }
+                continue;
+            }
+        }
+        if (maxLength && line.size() + take > maxLength) return 1;
+        line.append(p, take);
+        consume(take + terminator);
+        if (terminator) return 0;
+    }
+}
+
+long Socket::bytesAvailable() {
+    int fd = handle_.load();
+    if (fd < 0) return -1;
+    int queued = 0;
+    if (::ioctl(fd, FIONREAD, &queued) != 0) return -1;
+    return static_cast<long>(queued) + static_cast<long>(buffered());
+}
+
+bool Socket::isAlive() {
+    long available = bytesAvailable();
+    if (available < 0) return false;
+    if (buffered() > 0) return true;
+    if (peerClosed_) return false;
+    pollfd fd = {handle_.load(), POLLIN, 0};
+    int ready = ::poll(&fd, 1, 0);
+    if (ready <= 0) return ready == 0;
+    return available > 0;
+}
+
+bool Socket::read(void* buffer, size_t maximum, size_t& count, bool peek) {
+    return receive(buffer, maximum, count, peek ? MSG_PEEK : 0) == 0;
+}
+
+bool Socket::write(const void* data, size_t length, size_t& count) {
+    return send(data, length, count) == 0;
+}
+
+bool Socket::readLine(String& line) {
+    line.clear();
+    for (;;) {
+        if (buffered() == 0) {
+            size_t got;
+            if (fill(got) != 0 || got == 0) return false;
+        }
+        const char* p = bufferedData();
+        size_t available = buffered();
+        size_t offset = 0;
+        for (;;) {
+            const char* cr = static_cast<const char*>(std::memchr(p + offset, '\r', available - offset));
+            if (!cr) {
+                line.append(p, available);
+                consume(available);
+                break;
+            }
+            size_t at = static_cast<size_t>(cr - p);
+            if (at + 1 == available) {
+                // The CR is the last buffered byte: keep it and read on to
+                // see whether an LF follows.
+                line.append(p, at);
+                consume(at);
+                size_t got;
+                if (fill(got) != 0) return false;
+                if (got == 0) {
+                    line.append('\r');
+                    consume(1);
+                    return false;
+                }
+                break;
+            }
+            if (cr[1] == '\n') {
+                line.append(p, at);
+                consume(at + 2);
+                return true;
+            }
+            offset = at + 1;
+        }
+    }
+}
+
+bool Socket::writeLine(std::string_view text, size_t& count) {
+    count = 0;
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    return send(line.data(), line.size(), count) == 0;
+}
+
+String Socket::localHostName() {
+    char name[256];
+    if (::gethostname(name, sizeof name) != 0) return String();
+    name[sizeof name - 1] = 0;
+    return String(name);
+}
+
+bool Socket::addressOfHost(const String& name, String& dottedAddress) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    char text[INET_ADDRSTRLEN];
+    bool ok = ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text,
+                          sizeof text) != nullptr;
+    ::freeaddrinfo(found);
+    if (ok) dottedAddress = String(text);
+    return ok;
+}
+
+bool Socket::hostOfAddress(const String& dottedAddress, String& name) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (::inet_aton(dottedAddress.c_str(), &address.sin_addr) == 0) return false;
+    char host[NI_MAXHOST];
+    if (::getnameinfo(reinterpret_cast<sockaddr*>(&address), sizeof address, host, sizeof host, nullptr,
+                      0, NI_NAMEREQD) != 0)
+        return false;
+    name = String(host);
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// One IPv4 TCP socket, also usable as a LineStream.
+//
+// Reads go through a read-ahead buffer inside the socket: a peek looks at the
+// buffer (filling it when empty), a receive consumes from it. The status-line
+// reader (readReplyLine) and the message-line reader (readLine) share that
+// buffer, so both see one ordered stream, as if every read went straight to
+// the socket's queue, without two system calls per line.
+//
+// Every blocking step waits in poll, with a time-out (connectTimeoutMs for a
+// connect, idleTimeoutMs for a read or write that sees no progress) that ends
+// it with ETIMEDOUT, and with a wake-up pipe through which abort(), called
+// from another thread, ends any wait at once (ECONNABORTED). The descriptor
+// is closed by abort under a small lock that the owning thread also holds
+// around its non-blocking socket calls, so no call ever reaches a descriptor
+// number that was closed and given to someone else.
+//
+// Results: 0, or an errno value; readReplyLine also gives 1 (closed, or a
+// line over its limit).
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+#include "base/LineStream.h"
+#include "base/String.h"
+
+class Socket : public LineStream {
+public:
+    static constexpr int kDefaultConnectTimeoutMs = 30 * 1000;
+    static constexpr int kDefaultIdleTimeoutMs = 120 * 1000;
+    static constexpr int kNoTimeout = -1;
+
+    Socket();
+    ~Socket() override;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    uint16_t port = 0;   // host order, used by connect and bind
+
+    // Start-up and clean-up of the socket library: POSIX needs none, the
+    // calls stay so that every connection has the same shape everywhere.
+    static int32_t startup() { return 0; }
+    static int32_t cleanup() { return 0; }
+
+    int32_t create();
+    int32_t bind();                 // 0.0.0.0:port
+    int32_t listen();               // backlog 5
+    // Waits (without a time-out; abort ends the wait) for one connection and
+    // gives it to `target`.
+    int32_t accept(Socket& target);
+    // Closes the descriptor; -1 afterwards in any case. Owning thread only.
+    int32_t close();
+    // Any thread: ends every wait of the owning thread and closes the socket.
+    void abort();
+
+    // A dotted address is used as it stands, a name is looked up (IPv4). A
+    // lookup that fails returns EINVAL and leaves the resolver's text in
+    // lookupError(). Sets TCP_NODELAY on success.
+    int32_t connect(const String& host);
+    const String& lookupError() const { return lookupError_; }
+
+    // One receive: at most `size` bytes, at least one unless the peer closed
+    // (count 0). flags: 0 or MSG_PEEK.
+    int32_t receive(void* buffer, size_t size, size_t& count, int flags);
+    // Sends all `length` bytes; count is what was sent (0 on failure).
+    int32_t send(const void* data, size_t length, size_t& count);
+    // The text and CR LF in one send.
+    int32_t sendLine(std::string_view text);
+
+    // A status line: the first CR LF in the waiting data ends it, else the
+    // first lone CR or LF. `maxLength` characters at most (0: no limit):
+    // a longer line gives 1, as does a peer that closed first (line empty).
+    int32_t readReplyLine(String& line, size_t maxLength = 0);
+
+    // Bytes that can be read without waiting (buffered + queued); -1 on failure.
+    long bytesAvailable();
+    // False when the peer closed (or the socket is unusable).
+    bool isAlive();
+    // The peer closed its side: the last receive found the end of the data.
+    bool peerClosed() const { return peerClosed_ && begin_ == end_; }
+    bool isOpen() const { return handle_.load() >= 0; }
+    int handle() const { return handle_.load(); }
+
+    void setTimeouts(int connectTimeoutMs, int idleTimeoutMs) {
+        connectTimeoutMs_ = connectTimeoutMs;
+        idleTimeoutMs_ = idleTimeoutMs;
+    }
+
+    // LineStream. read/write give false on a failure (lastError() tells the
+    // errno); a read of 0 bytes means the peer closed.
+    bool read(void* buffer, size_t maximum, size_t& count, bool peek) override;
+    bool write(const void* data, size_t length, size_t& count) override;
+    bool atEnd() override { return !isAlive(); }
+    // Only CR LF ends a line; false at the end of the data or on a failure,
+    // with the unterminated rest in `line`.
+    bool readLine(String& line) override;
+    using LineStream::writeLine;
+    bool writeLine(std::string_view text, size_t& count) override;
+    int32_t lastError() const { return lastError_; }
+
+    // Host utilities. Empty text / false when a step fails.
+    static String localHostName();
+    static bool addressOfHost(const String& name, String& dottedAddress);
+    static bool hostOfAddress(const String& dottedAddress, String& name);
+
+private:
+    enum class Wait { Read, Write };
+    // Waits until the socket is ready (or the time-out, or abort). 0 or errno.
+    int32_t waitFor(Wait what, int timeoutMs);
+    // Receives once into the read-ahead buffer (waiting as needed). 0 (count
+    // may be 0: the peer closed) or errno.
+    int32_t fill(size_t& count);
+    size_t buffered() const { return end_ - begin_; }
+    const char* bufferedData() const { return buffer_.data() + begin_; }
+    void consume(size_t n);
+    int32_t fail(int32_t error) { lastError_ = error; return error; }
+    void openWakePipe();
+
+    std::atomic<int> handle_{-1};
+    std::atomic<bool> aborted_{false};
+    std::mutex handleLock_;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
+    int idleTimeoutMs_ = kDefaultIdleTimeoutMs;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool peerClosed_ = false;
+    int32_t lastError_ = 0;
+    String lookupError_;
+};

@@ -1,0 +1,157 @@
+#include "net/TcpClient.h"
+
+#include <cerrno>
+#include "platform/SystemError.h"
+
+int leadingNumber(std::string_view text) {
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        if (value > 100000000) break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+int TcpClient::replyCode() const { return leadingNumber(reply_.view()); }
+
+int32_t TcpClient::socketFailed(int32_t error) {
+    // The result codes 1 and 2 have their own meaning: an errno of the same
+    // value (EPERM, ENOENT) must not be mistaken for them.
+    if (error == EPERM) error = EACCES;
+    else if (error == ENOENT) error = EHOSTUNREACH;
+    else if (error == 0) error = EIO;
+    lastError_ = error;
+    lastErrorText_.clear();
+    return error;
+}
+
+int32_t TcpClient::openConnection() {
+    lastError_ = 0;
+    lastErrorText_.clear();
+    multiLine_ = false;
+    readFailed_ = false;
+    reply_.clear();
+    int32_t rc = Socket::startup();
+    if (rc != 0) return socketFailed(rc);
+    rc = socket_.create();
+    if (rc != 0) {
+        Socket::cleanup();
+        return socketFailed(rc);
+    }
+    socket_.port = static_cast<uint16_t>(port_);
+    trace("Connecting...");
+    rc = socket_.connect(host_);
+    if (rc != 0) {
+        rc = socketFailed(rc);
+        if (!socket_.lookupError().isEmpty()) lastErrorText_ = socket_.lookupError();
+        closeConnection();
+        return rc;
+    }
+    trace("Connected");
+    rc = readReply();
+    if (rc == 0) {
+        trace(reply_.view());
+        if (!isPositive(reply_)) rc = 1;
+    }
+    if (rc != 0) closeConnection();
+    return rc;
+}
+
+void TcpClient::closeConnection() {
+    socket_.close();
+    Socket::cleanup();
+    multiLine_ = false;
+}
+
+int32_t TcpClient::sendCommand(std::string_view line) {
+    lastError_ = 0;
+    lastErrorText_.clear();
+    readFailed_ = false;
+    int32_t rc = socket_.sendLine(line);
+    return rc == 0 ? 0 : socketFailed(rc);
+}
+
+int32_t TcpClient::readReply() {
+    size_t limit = replyCapacity_ > 3 ? replyCapacity_ - 3 : 1;
+    for (;;) {
+        int32_t rc = socket_.readReplyLine(reply_, limit);
+        if (rc == 1) {
+            // Closed before (or in) the reply: say so rather than show an
+            // empty server line.
+            if (socket_.peerClosed()) socketFailed(ECONNRESET);
+            return 1;
+        }
+        if (rc != 0) return socketFailed(rc);
+        if (!isContinuation(reply_)) return 0;
+    }
+}
+
+int32_t TcpClient::command(std::string_view line) {
+    int32_t rc = sendCommand(line);
+    if (rc != 0) return rc;
+    rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    return isPositive(reply_) ? 0 : 1;
+}
+
+int32_t TcpClient::quit() {
+    int32_t rc = sendCommand("QUIT");
+    if (rc == 0) {
+        rc = readReply();
+        if (rc == 0) {
+            trace(reply_.view());
+            if (!isPositive(reply_)) rc = 1;
+        }
+    }
+    closeConnection();
+    return rc;
+}
+
+String TcpClient::errorText() const {
+    if (lastError_ != 0) {
+        if (!lastErrorText_.isEmpty()) return lastErrorText_;
+        return systemErrorText(lastError_);
+    }
+    return String("Server: ") + reply_.view();
+}
+
+bool TcpClient::readDotLine(String& line) {
+    if (!multiLine_) return socket_.readLine(line);
+    if (!socket_.readLine(line)) {
+        // The response ended without its "." line: the data is incomplete.
+        multiLine_ = false;
+        readFailed_ = true;
+        socketFailed(socket_.lastError() != 0 && !socket_.peerClosed() ? socket_.lastError() : ECONNRESET);
+        return false;
+    }
+    if (line.size() > 0 && line[0] == '.') {
+        if (line.size() == 1) {
+            line.clear();
+            multiLine_ = false;
+            return false;
+        }
+        line.str().erase(0, 1);
+    }
+    return true;
+}
+
+bool TcpClient::read(void* buffer, size_t maximum, size_t& count, bool peek) {
+    bool ok = socket_.read(buffer, maximum, count, peek);
+    if (!ok) socketFailed(socket_.lastError());
+    return ok;
+}
+
+bool TcpClient::write(const void* data, size_t length, size_t& count) {
+    bool ok = socket_.write(data, length, count);
+    if (!ok) socketFailed(socket_.lastError());
+    return ok;
+}
+
+int32_t TcpClient::skipResponse() {
+    String line;
+    while (multiLine_) readDotLine(line);
+    if (readFailed_) return lastError_ ? lastError_ : 1;
+    return 0;
+}

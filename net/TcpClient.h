@@ -1,0 +1,113 @@
+#pragma once
+// The common skeleton of the POP3, SMTP and NNTP clients: connecting and
+// reading the greeting, sending a command and classifying its reply,
+// quitting, aborting, tracing and the error text for the user.
+//
+// Results: 0 success; 1 a negative reply, or the connection closed, or a
+// status line longer than the reply buffer; 2 a reply that does not parse or
+// a refused password (set by the protocols); any other value is an errno.
+// The last error is recorded only when a socket call fails; it is cleared
+// when a new command starts, so the error text always tells about the
+// operation that failed last.
+//
+// Never traced, logged or shown: the commands themselves (so no password
+// appears anywhere); traces carry only fixed texts and server replies.
+
+#include <cstdint>
+#include <functional>
+#include "base/LineStream.h"
+#include "base/String.h"
+#include "net/Socket.h"
+
+class TcpClient : public LineStream {
+public:
+    // `replyCapacity` as a C buffer would hold it: status lines of up to
+    // replyCapacity - 3 characters are read.
+    explicit TcpClient(size_t replyCapacity) : replyCapacity_(replyCapacity) {}
+    ~TcpClient() override = default;
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // QUIT, read the reply, close (in every case). 1 for a negative reply.
+    int32_t quit();
+    // Closes the connection at once, without QUIT. Any thread.
+    void abort() { socket_.abort(); }
+    String errorText() const;
+    const String& reply() const { return reply_; }
+    int32_t lastError() const { return lastError_; }
+    bool multiLineMode() const { return multiLine_; }
+    bool isAlive() { return socket_.isAlive(); }
+    Socket& socket() { return socket_; }
+    const String& name() const { return name_; }
+    // For tests and special callers; the defaults are Socket's.
+    void setTimeouts(int connectTimeoutMs, int idleTimeoutMs) { socket_.setTimeouts(connectTimeoutMs, idleTimeoutMs); }
+
+    // Receives every trace text as well (tests, diagnostics).
+    void setTraceSink(std::function<void(std::string_view)> sink) { traceSink_ = std::move(sink); }
+
+    // Reads and drops the rest of a multi-line response, through its end.
+    // 0, or the error (the response ended early).
+    int32_t skipResponse();
+
+    // True when the last readLine that gave false ended because the
+    // connection failed or closed before the end of the response.
+    bool readFailed() const { return readFailed_; }
+
+    // LineStream: the socket's stream.
+    bool read(void* buffer, size_t maximum, size_t& count, bool peek) override;
+    bool write(const void* data, size_t length, size_t& count) override;
+    bool atEnd() override { return socket_.atEnd(); }
+    bool readLine(String& line) override { return socket_.readLine(line); }
+    using LineStream::writeLine;
+    bool writeLine(std::string_view text, size_t& count) override { return socket_.writeLine(text, count); }
+
+protected:
+    virtual bool isPositive(const String& reply) const = 0;
+    // What the client itself does with a trace text (NNTP prints it).
+    virtual void writeTrace(std::string_view) {}
+    void trace(std::string_view text) {
+        writeTrace(text);
+        if (traceSink_) traceSink_(text);
+    }
+    // A line of a reply that more lines follow (SMTP "250-").
+    virtual bool isContinuation(const String&) const { return false; }
+
+    // Connect and read the greeting (positive needed). On any failure the
+    // socket is closed again.
+    int32_t openConnection();
+    // Sends one command line (with its CR LF, in one call). 0 or errno.
+    int32_t sendCommand(std::string_view line);
+    // Reads a reply through its last line into the reply buffer: 0, 1 or errno.
+    int32_t readReply();
+    // Sends, reads, traces; 1 when the reply is not positive.
+    int32_t command(std::string_view line);
+    // Closes the socket and cleans up after a connection that ended.
+    void closeConnection();
+    // A socket call failed with `error`: record it, return the result code.
+    int32_t socketFailed(int32_t error);
+    // Algorithm of the dot-terminated responses: in multi-line mode a line
+    // "." ends the response (false, line empty, mode off) and one leading
+    // dot is removed from any other line. A connection that ends before the
+    // "." gives false with readFailed() set and the error recorded.
+    bool readDotLine(String& line);
+    // The leading decimal number of the reply (0 when none).
+    int replyCode() const;
+
+    String name_;
+    String host_;
+    int port_ = 0;
+    bool useAuthentication_ = false;
+    String user_;
+    String password_;
+    Socket socket_;
+    String reply_;
+    size_t replyCapacity_;
+    bool multiLine_ = false;
+    bool readFailed_ = false;
+    int32_t lastError_ = 0;
+    String lastErrorText_;   // the resolver's text for a failed lookup
+    std::function<void(std::string_view)> traceSink_;
+};
+
+// The leading decimal number of a text (0 when none).
+int leadingNumber(std::string_view text);

@@ -1,0 +1,92 @@
+#include "tests/net/FakeServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+void FakeConnection::send(std::string_view bytes) {
+    size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+std::string FakeConnection::readLine() {
+    for (;;) {
+        size_t end = buffer_.find("\r\n");
+        if (end != std::string::npos) {
+            std::string line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 2);
+            return line;
+        }
+        char chunk[65536];
+        ssize_t n = fd_ < 0 ? 0 : ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            std::string rest;
+            rest.swap(buffer_);
+            return rest;
+        }
+        received.append(chunk, static_cast<size_t>(n));
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+std::string FakeConnection::readAll() {
+    std::string all;
+    all.swap(buffer_);
+    char chunk[65536];
+    ssize_t n;
+    while (fd_ >= 0 && (n = ::recv(fd_, chunk, sizeof chunk, 0)) > 0) {
+        received.append(chunk, static_cast<size_t>(n));
+        all.append(chunk, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+void FakeConnection::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+FakeServer::FakeServer(std::function<void(FakeConnection&)> script) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, script] {
+        int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        FakeConnection connection(fd);
+        script(connection);
+        connection.close();
+        std::lock_guard<std::mutex> hold(lock_);
+        received_ = connection.received;
+    });
+}
+
+void FakeServer::join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+FakeServer::~FakeServer() {
+    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
+    join();
+    if (listener_ >= 0) ::close(listener_);
+}
+
+std::string FakeServer::received() {
+    join();
+    std::lock_guard<std::mutex> hold(lock_);
+    return received_;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A small scripted server on 127.0.0.1 for replies a real server will not
+// give: the script runs on its own thread against the first connection.
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class FakeConnection {
+public:
+    explicit FakeConnection(int fd) : fd_(fd) {}
+    // Sends the bytes exactly as given, in one write.
+    void send(std::string_view bytes);
+    // The next line the client sent, without its CR LF ("" at the end).
+    std::string readLine();
+    // Everything the client sends until it closes its side.
+    std::string readAll();
+    // Sends a line with CR LF after checking (by the test) the command.
+    void reply(std::string_view line) { send(std::string(line) + "\r\n"); }
+    void close();
+    bool closed() const { return fd_ < 0; }
+
+    std::string received;   // every byte read from the client
+
+private:
+    int fd_;
+    std::string buffer_;
+};
+
+class FakeServer {
+public:
+    explicit FakeServer(std::function<void(FakeConnection&)> script);
+    ~FakeServer();
+    int port() const { return port_; }
+    // Waits until the script has finished; then received() is complete.
+    void join();
+    std::string received();
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex lock_;
+    std::string received_;
+};

@@ -1,0 +1,202 @@
+// The socket's two line readers, its read-ahead buffer, connecting, time-outs
+// and abort, against small scripted servers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <netdb.h>
+#include <thread>
+#include "net/Socket.h"
+#include "platform/SystemError.h"
+#include "tests/net/FakeServer.h"
+
+namespace {
+
+// Connects a fresh socket to the fake server.
+void connectTo(Socket& socket, const FakeServer& server) {
+    ASSERT_EQ(socket.create(), 0);
+    socket.port = static_cast<uint16_t>(server.port());
+    ASSERT_EQ(socket.connect("127.0.0.1"), 0);
+}
+
+// What is still waiting after a read, up to the peer's close.
+std::string rest(Socket& socket) {
+    std::string all;
+    char buffer[256];
+    size_t n;
+    while (socket.read(buffer, sizeof buffer, n, false) && n > 0) all.append(buffer, n);
+    return all;
+}
+
+struct ReplyCase {
+    const char* sent;      // all bytes, in one write, then the server closes
+    int result;
+    const char* line;
+    const char* left;      // what the next reads see
+};
+
+}  // namespace
+
+TEST(SocketReplyLine, TerminatorsAndWhatIsConsumed) {
+    const ReplyCase cases[] = {
+        {"abc\r\nNEXT", 0, "abc", "NEXT"},               // exactly five bytes consumed
+        {"a\nb\r\n", 0, "a\nb", ""},                      // a CR LF anywhere wins over a lone LF
+        {"a\nb", 0, "a", "b"},                            // no CR LF: the lone LF ends it
+        {"a\rb", 0, "a", "b"},                            // the lone CR likewise
+        {"a\rb\r\nc", 0, "a\rb", "c"},
+        {"\r\nx", 0, "", "x"},
+        {"abc\r", 0, "abc", ""},                          // CR as the last byte, then the close
+        {"", 1, "", ""},                                  // closed before any byte
+        {"no end", 1, "", ""},                            // closed in the middle of the line
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.sent)));
+        FakeServer server([&](FakeConnection& connection) { connection.send(c.sent); });
+        Socket socket;
+        connectTo(socket, server);
+        server.join();   // every byte is waiting, the peer has closed
+        String line("junk");
+        EXPECT_EQ(socket.readReplyLine(line, 1021), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(line.str(), c.line);
+            EXPECT_EQ(rest(socket), c.left);
+        }
+    }
+}
+
+TEST(SocketReplyLine, CrLfSplitAcrossTwoArrivals) {
+    FakeServer server([](FakeConnection& connection) {
+        connection.send("+OK ready\r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        connection.send("\n+OK two\r\n");
+    });
+    Socket socket;
+    connectTo(socket, server);
+    String line;
+    ASSERT_EQ(socket.readReplyLine(line, 1021), 0);
+    EXPECT_EQ(line.str(), "+OK ready");
+    ASSERT_EQ(socket.readReplyLine(line, 1021), 0);
+    EXPECT_EQ(line.str(), "+OK two");
+}
+
+TEST(SocketReplyLine, LengthLimit) {
+    std::string fits(1021, 'x');
+    std::string tooLong(1022, 'y');
+    FakeServer server([&](FakeConnection& connection) { connection.send(fits + "\r\n" + tooLong + "\r\n"); });
+    Socket socket;
+    connectTo(socket, server);
+    String line;
+    ASSERT_EQ(socket.readReplyLine(line, 1021), 0);
+    EXPECT_EQ(line.size(), 1021u);
+    EXPECT_EQ(socket.readReplyLine(line, 1021), 1);
+}
+
+TEST(SocketLineStream, OnlyCrLfEndsAMessageLine) {
+    std::string huge(300000, 'h');   // far beyond any buffer, and the read-ahead
+    FakeServer server([&](FakeConnection& connection) {
+        connection.send("a\r\nb\rc\nd\r\n\r\n" + huge + "\r\nlast");
+    });
+    Socket socket;
+    connectTo(socket, server);
+    String line;
+    ASSERT_TRUE(socket.readLine(line));
+    EXPECT_EQ(line.str(), "a");
+    ASSERT_TRUE(socket.readLine(line));
+    EXPECT_EQ(line.str(), "b\rc\nd");
+    ASSERT_TRUE(socket.readLine(line));
+    EXPECT_EQ(line.str(), "");
+    ASSERT_TRUE(socket.readLine(line));
+    EXPECT_EQ(line.str(), huge);
+    EXPECT_FALSE(socket.readLine(line));   // the data ends without CR LF
+    EXPECT_EQ(line.str(), "last");
+    EXPECT_FALSE(socket.readLine(line));
+    EXPECT_EQ(line.str(), "");
+}
+
+TEST(SocketLineStream, ReplyLinesAndMessageLinesShareOneStream) {
+    // Fed one byte at a time, the two readers still see the stream in order.
+    const std::string data = "+OK 2 lines\r\nfirst\r\nsecond\r\n+OK next\r\n";
+    FakeServer server([&](FakeConnection& connection) {
+        for (char c : data) {
+            connection.send(std::string(1, c));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    Socket socket;
+    connectTo(socket, server);
+    String line;
+    ASSERT_EQ(socket.readReplyLine(line, 1021), 0);
+    EXPECT_EQ(line.str(), "+OK 2 lines");
+    ASSERT_TRUE(socket.readLine(line));
+    EXPECT_EQ(line.str(), "first");
+    char peeked[3] = {};
+    size_t n;
+    ASSERT_TRUE(socket.read(peeked, 2, n, true));
+    ASSERT_GE(n, 1u);
+    EXPECT_EQ(peeked[0], 's');
+    ASSERT_TRUE(socket.readLine(line));
+    EXPECT_EQ(line.str(), "second");
+    ASSERT_EQ(socket.readReplyLine(line, 1021), 0);
+    EXPECT_EQ(line.str(), "+OK next");
+}
+
+TEST(SocketState, PeerCloseIsSeenByIsAliveAndAtEnd) {
+    FakeServer server([](FakeConnection& connection) { connection.send("x"); });
+    Socket socket;
+    connectTo(socket, server);
+    server.join();
+    EXPECT_TRUE(socket.isAlive());   // a byte is still waiting
+    EXPECT_EQ(socket.bytesAvailable(), 1);
+    char c;
+    size_t n;
+    ASSERT_TRUE(socket.read(&c, 1, n, false));
+    EXPECT_FALSE(socket.isAlive());
+    EXPECT_TRUE(socket.atEnd());
+}
+
+TEST(SocketConnect, DottedAddressRefusedAndUnknownName) {
+    // A port that nobody listens on: take one and let it go.
+    int port;
+    { FakeServer probe([](FakeConnection&) {}); port = probe.port(); Socket s; s.create(); s.port = static_cast<uint16_t>(port); s.connect("127.0.0.1"); }
+    Socket refused;
+    ASSERT_EQ(refused.create(), 0);
+    refused.port = static_cast<uint16_t>(port);
+    EXPECT_EQ(refused.connect("127.0.0.1"), ECONNREFUSED);
+
+    Socket unknown;
+    ASSERT_EQ(unknown.create(), 0);
+    unknown.port = 110;
+    EXPECT_EQ(unknown.connect("no-such-host.invalid"), EINVAL);
+    EXPECT_FALSE(unknown.lookupError().isEmpty());
+}
+
+TEST(SocketTimeouts, SilentServerEndsWithTimedOut) {
+    FakeServer server([](FakeConnection& connection) { connection.readAll(); });
+    Socket socket;
+    connectTo(socket, server);
+    socket.setTimeouts(Socket::kDefaultConnectTimeoutMs, 200);
+    String line;
+    EXPECT_EQ(socket.readReplyLine(line, 1021), ETIMEDOUT);
+    EXPECT_EQ(systemErrorText(ETIMEDOUT).str(), std::strerror(ETIMEDOUT));
+    socket.close();
+}
+
+TEST(SocketAbort, AnotherThreadEndsABlockedReadAtOnce) {
+    FakeServer server([](FakeConnection& connection) { connection.readAll(); });
+    Socket socket;
+    connectTo(socket, server);   // default time-outs: only abort can end the wait
+    std::atomic<int64_t> abortedAt{0};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abortedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        socket.abort();
+    });
+    String line;
+    int32_t rc = socket.readReplyLine(line, 1021);
+    int64_t returnedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    stopper.join();
+    EXPECT_EQ(rc, ECONNABORTED);
+    EXPECT_FALSE(socket.isAlive());
+    std::printf("abort ended the blocked read after %.3f ms\n", (returnedAt - abortedAt.load()) / 1e6);
+}
