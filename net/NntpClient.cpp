@@ -1,0 +1,205 @@
+#include "net/NntpClient.h"
+
+#include <cstdio>
+#include "mail/HeaderWords.h"
+#include "mail/Message.h"
+#include "net/ReplyParsing.h"
+
+namespace {
+constexpr size_t kTextChunk = 64 * 1024;
+}
+
+int32_t NntpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
+                          const String& user, const String& password) {
+    name_ = name;
+    host_ = host;
+    port_ = port;
+    useAuthentication_ = useAuthentication;
+    user_ = user;
+    password_ = password;
+    return 0;
+}
+
+void NntpClient::writeTrace(std::string_view text) {
+    if (!printTrace_) return;
+    std::printf("NntpClient:%s: %.*s\n", name_.c_str(), static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+}
+
+int32_t NntpClient::commandWithLogin(const String& line, bool retryAllowed) {
+    int32_t rc = sendCommand(line.view());
+    if (rc != 0) return rc;
+    rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    if (isPositive(reply_)) return 0;
+    if (retryAllowed && replyCode() == 480 && useAuthentication_ && !user_.isEmpty()) {
+        rc = login();
+        if (rc != 0) return rc;
+        return commandWithLogin(line, false);
+    }
+    return 1;
+}
+
+int32_t NntpClient::connect() {
+    posting_ = false;
+    pending_.clear();
+    int32_t rc = openConnection();
+    if (rc != 0) return rc;
+    trace("Hello received.");
+    rc = commandWithLogin("MODE READER");
+    if (rc != 0) closeConnection();
+    return rc;
+}
+
+int32_t NntpClient::login() {
+    int32_t rc = command(String("AUTHINFO USER ") + user_.view());
+    if (rc != 0) return rc;
+    rc = command(String("AUTHINFO PASS ") + password_.view());
+    if (rc == 1) return 2;
+    if (rc != 0) return rc;
+    trace("User/Password OK");
+    return 0;
+}
+
+int32_t NntpClient::selectGroup(const String& group) {
+    int32_t rc = commandWithLogin(String("GROUP ") + group.view());
+    if (rc != 0) return rc;
+    int64_t values[4];
+    if (scanSignedNumbers(reply_.view(), values, 4) < 4) {
+        trace("Cannot scan GROUP result");
+        return 2;
+    }
+    groupCount_ = static_cast<int32_t>(values[1]);
+    firstArticle_ = static_cast<int32_t>(values[2]);
+    lastArticle_ = static_cast<int32_t>(values[3]);
+    trace(String("Messages: ") + String::fromInt(groupCount_).view() + " - First: " +
+          String::fromInt(firstArticle_).view() + " - Last: " + String::fromInt(lastArticle_).view());
+    return 0;
+}
+
+int32_t NntpClient::listOverviews(int32_t from, int32_t to) {
+    int32_t rc = commandWithLogin(String("XOVER ") + String::fromInt(from).view() + "-" +
+                                  String::fromInt(to).view());
+    if (rc == 0) multiLine_ = true;
+    return rc;
+}
+
+bool NntpClient::nextListingLine(String& line, bool& done, int32_t& rc) {
+    done = false;
+    rc = 0;
+    if (!multiLine_) {
+        done = true;
+        return false;
+    }
+    if (readDotLine(line)) return true;
+    if (readFailed_) {
+        rc = lastError_ ? lastError_ : 1;
+        return false;
+    }
+    done = true;
+    return false;
+}
+
+int32_t NntpClient::nextOverview(OverviewRecord& record, bool& done) {
+    int32_t rc;
+    if (nextListingLine(line_, done, rc)) parseOverviewLine(line_.view(), record);
+    return rc;
+}
+
+int32_t NntpClient::nextOverview(Message& message, bool& done) {
+    OverviewRecord record;
+    int32_t rc = nextOverview(record, done);
+    if (rc != 0 || done) return rc;
+    message.subject = decodeHeaderWords(record.subject.view());
+    message.from = record.from;
+    message.date = record.date;
+    message.messageId = record.messageId;
+    message.references = record.references;
+    message.size = record.bytes;
+    message.lineCount = record.lines;
+    message.articleNumber = record.number;
+    return 0;
+}
+
+int32_t NntpClient::fetchArticle(int32_t n) {
+    int32_t rc = commandWithLogin(String("ARTICLE ") + String::fromInt(n).view());
+    if (rc == 0) multiLine_ = true;
+    return rc;
+}
+
+int32_t NntpClient::fetchHead(int32_t n) {
+    int32_t rc = commandWithLogin(String("HEAD ") + String::fromInt(n).view());
+    if (rc == 0) multiLine_ = true;
+    return rc;
+}
+
+int32_t NntpClient::listGroups(const SystemTime* since) {
+    String line = since ? String("NEWGROUPS ") + newGroupsDateTime(*since).view() : String("LIST");
+    int32_t rc = commandWithLogin(line);
+    if (rc == 0) multiLine_ = true;
+    return rc;
+}
+
+int32_t NntpClient::nextGroup(GroupRecord& record, bool& done) {
+    int32_t rc;
+    if (!nextListingLine(line_, done, rc)) return rc;
+    if (!parseGroupLine(line_.view(), record)) {
+        trace("Cannot scan LIST result");
+        return 2;
+    }
+    return 0;
+}
+
+int32_t NntpClient::post() {
+    int32_t rc = commandWithLogin("POST");
+    if (rc == 0) {
+        posting_ = true;
+        pending_.clear();
+    }
+    return rc;
+}
+
+bool NntpClient::flushPost() {
+    if (pending_.empty()) return true;
+    size_t sent;
+    int32_t rc = socket_.send(pending_.data(), pending_.size(), sent);
+    pending_.clear();
+    if (rc != 0) {
+        socketFailed(rc);
+        return false;
+    }
+    return true;
+}
+
+bool NntpClient::postLine(std::string_view text) {
+    if (!posting_) {
+        size_t count;
+        return TcpClient::writeLine(text, count);
+    }
+    if (lastError_ != 0) return false;
+    if (!text.empty() && text[0] == '.') pending_.push_back('.');
+    pending_.append(text).append("\r\n");
+    return pending_.size() < kTextChunk || flushPost();
+}
+
+int32_t NntpClient::endPost() {
+    if (posting_ && lastError_ != 0) {
+        posting_ = false;
+        pending_.clear();
+        return lastError_;
+    }
+    posting_ = false;
+    pending_.append(".\r\n");
+    std::string text;
+    text.swap(pending_);
+    lastError_ = 0;
+    readFailed_ = false;
+    size_t sent;
+    int32_t rc = socket_.send(text.data(), text.size(), sent);
+    if (rc != 0) return socketFailed(rc);
+    rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    return isPositive(reply_) ? 0 : 1;
+}

@@ -1,0 +1,124 @@
+#include "net/SmtpClient.h"
+
+#include "mail/Base64.h"
+
+namespace {
+constexpr size_t kTextChunk = 64 * 1024;
+}
+
+int32_t SmtpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
+                          const String& user, const String& password) {
+    name_ = name;
+    host_ = host;
+    port_ = port;
+    useAuthentication_ = useAuthentication;
+    user_ = user;
+    password_ = password;
+    return 0;
+}
+
+bool SmtpClient::isContinuation(const String& reply) const {
+    return reply.size() >= 4 && reply[0] >= '0' && reply[0] <= '9' && reply[1] >= '0' && reply[1] <= '9' &&
+           reply[2] >= '0' && reply[2] <= '9' && reply[3] == '-';
+}
+
+int32_t SmtpClient::connect(const String& greetingName) {
+    pending_.clear();
+    int32_t rc = openConnection();
+    if (rc != 0) return rc;
+    trace("Hello received.");
+    rc = command(String("HELO ") + greetingName.view());
+    if (rc == 0 && useAuthentication_) rc = authLogin();
+    if (rc != 0) {
+        closeConnection();
+        return rc;
+    }
+    trace("OK");
+    return 0;
+}
+
+int32_t SmtpClient::authLogin() {
+    int32_t rc = command("AUTH LOGIN");
+    if (rc != 0) return rc;
+    rc = command(encodeBase64(user_.data(), user_.size()));
+    if (rc != 0) return rc;
+    rc = sendCommand(encodeBase64(password_.data(), password_.size()));
+    if (rc != 0) return rc;
+    rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    if (replyCode() != 235) return 2;
+    trace("User/Password OK");
+    return 0;
+}
+
+int32_t SmtpClient::mailFrom(const String& address) {
+    return command(String("MAIL FROM:<") + address.view() + ">");
+}
+
+int32_t SmtpClient::rcptTo(const String& address) {
+    return command(String("RCPT TO:<") + address.view() + ">");
+}
+
+int32_t SmtpClient::data() {
+    int32_t rc = command("DATA");
+    if (rc == 0) {
+        multiLine_ = true;
+        pending_.clear();
+    }
+    return rc;
+}
+
+bool SmtpClient::flushText() {
+    if (pending_.empty()) return true;
+    size_t sent;
+    int32_t rc = socket_.send(pending_.data(), pending_.size(), sent);
+    pending_.clear();
+    if (rc != 0) {
+        socketFailed(rc);
+        return false;
+    }
+    return true;
+}
+
+bool SmtpClient::writeLine(std::string_view text, size_t& count) {
+    count = 0;
+    if (!multiLine_) return TcpClient::writeLine(text, count);
+    if (lastError_ != 0) return false;   // an earlier write of the text failed
+    bool stuffed = !text.empty() && text[0] == '.';
+    if (stuffed) pending_.push_back('.');
+    pending_.append(text).append("\r\n");
+    if (pending_.size() >= kTextChunk && !flushText()) return false;
+    count = text.size() + 2 + (stuffed ? 1 : 0);
+    return true;
+}
+
+bool SmtpClient::write(const void* data, size_t length, size_t& count) {
+    if (!flushText()) {
+        count = 0;
+        return false;
+    }
+    return TcpClient::write(data, length, count);
+}
+
+int32_t SmtpClient::endData() {
+    if (lastError_ != 0) {
+        pending_.clear();
+        return lastError_;
+    }
+    // The final "." travels with the rest of the text, in one write.
+    pending_.append(".\r\n");
+    std::string text;
+    text.swap(pending_);
+    size_t sent;
+    lastError_ = 0;
+    readFailed_ = false;
+    int32_t rc = socket_.send(text.data(), text.size(), sent);
+    if (rc != 0) return socketFailed(rc);
+    rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    if (!isPositive(reply_)) return 1;
+    multiLine_ = false;
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Submits one message to an SMTP server: greeting, HELO, optionally AUTH
+// LOGIN, MAIL FROM, RCPT TO for each recipient, DATA, the text line by line
+// (a leading dot doubled), ".", QUIT. A new client serves one message.
+//
+// Replies may span several lines ("250-..." continuation lines): each is
+// read through its last line and judged by that. The text after DATA is
+// gathered and sent in large writes rather than one packet per line; a
+// failed write shows at the next writeLine or at endData.
+
+#include <cstdint>
+#include <string>
+#include "net/TcpClient.h"
+
+class SmtpClient : public TcpClient {
+public:
+    static constexpr size_t kReplyCapacity = 512;
+
+    SmtpClient() : TcpClient(kReplyCapacity) {}
+
+    int32_t setUp(const String& name, const String& host, int port, bool useAuthentication,
+                  const String& user, const String& password);
+    // Greeting, "HELO " + greetingName, then AUTH LOGIN when authentication is on.
+    int32_t connect(const String& greetingName = "domain");
+    // User name and password are encoded whole, whatever their length.
+    int32_t authLogin();
+    int32_t mailFrom(const String& address);
+    int32_t rcptTo(const String& address);
+    int32_t data();
+    int32_t endData();
+
+    // In DATA mode: the text with a leading dot doubled, then CR LF.
+    bool writeLine(std::string_view text, size_t& count) override;
+    using TcpClient::writeLine;
+    bool write(const void* data, size_t length, size_t& count) override;
+
+protected:
+    bool isPositive(const String& reply) const override {
+        return reply.size() > 0 && (reply[0] == '2' || reply[0] == '3');
+    }
+    bool isContinuation(const String& reply) const override;
+
+private:
+    bool flushText();
+
+    std::string pending_;   // DATA text not yet sent
+};
