@@ -1,0 +1,47 @@
+#pragma once
+// The MailboxAccess of a POP3 mailbox: its Pop3Client's conversation, and
+// the headers (TOP n 0) of the k newest messages, oldest first.
+
+#include <cstdint>
+#include "engine/MailboxAccess.h"
+#include "net/Pop3Client.h"
+
+class Pop3Access : public MailboxAccess {
+public:
+    void setUp(const String& name, const String& host, const String& user, const String& password, int port);
+
+    bool read(void* buffer, size_t maximum, size_t& count, bool peek) override {
+        return client_.read(buffer, maximum, count, peek);
+    }
+    bool write(const void* data, size_t length, size_t& count) override { return client_.write(data, length, count); }
+    bool atEnd() override { return client_.atEnd(); }
+    bool readLine(String& line) override { return client_.readLine(line); }
+    using LineStream::writeLine;
+    bool writeLine(std::string_view text, size_t& count) override { return client_.writeLine(text, count); }
+
+    int32_t connect() override { return client_.connect(); }
+    int32_t disconnect() override { return client_.quit(); }
+    int32_t abort() override;
+    int32_t login() override { return client_.login(); }
+    int32_t status() override { return client_.stat(); }
+    int32_t messageCount() override;
+    // TOP n lines; with lines -1 the whole message (RETR).
+    int32_t fetchHeaders(int32_t n, int32_t lines) override;
+    int32_t retrieve(int32_t n) override { return client_.retrieve(n); }
+    int32_t remove(int32_t n) override { return client_.remove(n); }
+    int32_t selectLatest(int32_t k) override;
+    int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) override;
+    int32_t endHeaders() override { return 0; }
+    bool isConnected() override { return client_.isAlive(); }
+    bool canDelete() override { return true; }
+    bool ping() override { return client_.noop() == 0; }
+    String errorText() override { return client_.errorText(); }
+    String messageName(int32_t n) override { return String::fromInt(n); }
+    bool readFailed() override { return client_.readFailed(); }
+
+    Pop3Client& client() { return client_; }
+
+private:
+    Pop3Client client_;
+    int32_t latest_ = 0;
+};
