@@ -19,6 +19,7 @@ int32_t FolderWriter::createMessage(LineStream*& stream) {
     stream = nullptr;
     if (file_.isOpen())
         discard();
+    lastError_ = 0;
     path_.clear();
     created_ = false;
     FolderDirectory directory;
@@ -49,6 +50,7 @@ int32_t FolderWriter::openMessage(const String& fileName, LineStream*& stream) {
     if (file_.isOpen())
         discard();
     created_ = false;
+    lastError_ = 0;
     path_ = directory_ + fileName.view();
     if (!file_.open(path_, FileStream::WriteTruncate)) {
         lastError_ = file_.lastError();
@@ -81,6 +83,9 @@ int32_t FolderWriter::close() {
 }
 
 void FolderWriter::discard() {
+    // A failed write of the caller is known only to the stream.
+    if (lastError_ == 0)
+        lastError_ = file_.lastError();
     if (file_.isOpen())
         file_.close();
     if (created_ && !path_.isEmpty())
