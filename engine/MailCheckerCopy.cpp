@@ -93,11 +93,14 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
     }
     if (failed) {
         writer.discard();
-        if (writeFailed) {
+        if (stopRequested()) {
+            // The access was closed by the stop: its error text would only
+            // say that; say why instead.
+            log("*** Operazione interrotta");
+        } else if (writeFailed) {
             // The rest of the message is still coming: read it away so that
             // the connection stays usable for the next command.
-            if (!stopRequested())
-                drainAccess();
+            drainAccess();
             log(writer.errorText());
         } else {
             log(access_->errorText());

@@ -158,23 +158,23 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
         return code;
     };
     if (stopRequested())
-        return brokenOff(1, "");
+        return brokenOff(1, "*** Operazione interrotta");
     if ((result = client.mailFrom(extractAddress(message.from))) != 0)
         return refused(result);
     for (LockedArray* list : {&message.recipients, &message.ccList, &message.bccList}) {
         for (int32_t i = 0; i < list->count(); ++i) {
             if (stopRequested())
-                return brokenOff(1, "");
+                return brokenOff(1, "*** Operazione interrotta");
             if ((result = client.rcptTo(extractAddress(*list->get<String>(i)))) != 0)
                 return refused(result);
         }
     }
     if (stopRequested())
-        return brokenOff(1, "");
+        return brokenOff(1, "*** Operazione interrotta");
     if ((result = client.data()) != 0)
         return refused(result);
     if (stopRequested())
-        return brokenOff(1, "");
+        return brokenOff(1, "*** Operazione interrotta");
     if (access_->retrieve(n) != 0)
         return brokenOff(1, access_->errorText());
 
@@ -184,7 +184,7 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
     int64_t mark = progressSeconds();
     for (;;) {
         if (stopRequested())
-            return brokenOff(1, "");
+            return brokenOff(1, "*** Operazione interrotta");
         if (!access_->readLine(line))
             break;
         bytes += line.length() + 2;
@@ -236,11 +236,11 @@ int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
         return code;
     };
     if (stopRequested())
-        return brokenOff(1, "");
+        return brokenOff(1, "*** Operazione interrotta");
     if ((result = client.post()) != 0)
         return refused(result);
     if (stopRequested())
-        return brokenOff(1, "");
+        return brokenOff(1, "*** Operazione interrotta");
     if (access_->retrieve(n) != 0)
         return brokenOff(1, access_->errorText());
 
@@ -250,7 +250,7 @@ int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
     int64_t mark = progressSeconds();
     for (;;) {
         if (stopRequested())
-            return brokenOff(1, "");
+            return brokenOff(1, "*** Operazione interrotta");
         if (!access_->readLine(line))
             break;
         bytes += line.length() + 2;
