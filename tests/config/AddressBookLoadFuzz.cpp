@@ -1,34 +1,17 @@
 // The address-book loader on arbitrary bytes; what loads saves and loads again
 // to the same contacts.
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "config/AddressBook.h"
 
-namespace {
-
-const std::string& workDirectory() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/kesto-addressbook-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) abort();
-        return std::string(made);
-    }();
-    return dir;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = workDirectory() + "/Kesto.dir";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size && std::fwrite(data, 1, size, f) != size) abort();
-    std::fclose(f);
+    FuzzScratch scratch("kesto-addressbook-fuzz");
+    std::string path = scratch.file("Kesto.dir");
+    FuzzScratch::put(path, data, size);
 
     AddressBook book;
     book.load(path);

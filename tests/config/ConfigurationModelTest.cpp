@@ -115,3 +115,27 @@ TEST(ConfigurationModel, ClearingTheListsClearsTheReferences) {
 }
 
 }  // namespace
+
+#include "config/SampleConfiguration.h"
+
+namespace {
+
+TEST(ConfigurationModel, SampleConfigurationHasTheUsualFoldersOneProviderAndOneMailbox) {
+    Configuration c;
+    fillSampleConfiguration(c);
+    ASSERT_EQ(c.providerCount(), 1);
+    EXPECT_TRUE(c.provider(0)->hasPop3() && c.provider(0)->hasSmtp());
+    int pop = 0, folders = 0;
+    for (int i = 0; i < c.mailboxCount(); ++i) {
+        pop += c.mailbox(i)->isPop();
+        folders += c.mailbox(i)->isFolder();
+        EXPECT_EQ(c.findMailbox(c.mailbox(i)->name.view()), c.mailbox(i));
+    }
+    EXPECT_EQ(pop, 1);
+    EXPECT_EQ(folders, 4);
+    EXPECT_TRUE(c.mainFolder && c.sentFolder && c.outboxFolder && c.trashFolder);
+    EXPECT_NE(c.mainFolder, c.sentFolder);
+    EXPECT_NE(c.mainFolder, c.outboxFolder);
+}
+
+}  // namespace
