@@ -102,7 +102,7 @@ String describeMessage(LineStream& source) {
     list(out, "bcc-list", message.bccList);
     out += "type: kind=" + String::fromInt(message.part.kind) + " encoding=" +
            String::fromInt(message.part.transferEncoding).view() + " subtype=" + message.part.subtype.view() +
-           (message.multipart ? " multipart boundary=" + message.boundary : String()).view() + "\n";
+           " name=" + message.part.fileName.view() + (message.multipart ? " multipart boundary=" + message.boundary : String()).view() + "\n";
     body(out, message, source);
     if (message.multipart) {
         int n = 0;
