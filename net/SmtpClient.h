@@ -39,6 +39,7 @@ protected:
         return reply.size() > 0 && (reply[0] == '2' || reply[0] == '3');
     }
     bool isContinuation(const String& reply) const override;
+    bool multiLineIsResponse() const override { return false; }
 
 private:
     bool flushText();

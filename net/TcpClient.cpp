@@ -65,6 +65,10 @@ void TcpClient::closeConnection() {
 }
 
 int32_t TcpClient::sendCommand(std::string_view line) {
+    if (multiLine_ && multiLineIsResponse()) {
+        int32_t rc = skipResponse();
+        if (rc != 0) return rc;
+    }
     lastError_ = 0;
     lastErrorText_.clear();
     readFailed_ = false;

@@ -71,6 +71,10 @@ protected:
     }
     // A line of a reply that more lines follow (SMTP "250-").
     virtual bool isContinuation(const String&) const { return false; }
+    // Multi-line mode means a response is being read (POP3, NNTP), so the
+    // rest of it is read and dropped before a new command goes out, keeping
+    // the conversation in step when a caller stopped reading early.
+    virtual bool multiLineIsResponse() const { return true; }
 
     // Connect and read the greeting (positive needed). On any failure the
     // socket is closed again.
