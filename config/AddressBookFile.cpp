@@ -5,6 +5,7 @@
 #include "base/FileStream.h"
 #include "config/AddressBook.h"
 #include "config/RecordBuffer.h"
+#include "config/SaveTarget.h"
 
 namespace {
 
@@ -64,5 +65,5 @@ bool AddressBook::save(const String& path) const {
         out.putString(c->computer.view());
         out.putString(c->email.view());
     }
-    return out.ok() && writeFileAtomically(path, out.bytes());
+    return out.ok() && writeFileAtomically(saveTarget(path), out.bytes());
 }

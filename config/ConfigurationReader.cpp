@@ -148,7 +148,7 @@ public:
         LogFont read;
         String face;
         if (!file_.readByte(read.lfCharSet) || !file_.readByte(read.lfClipPrecision) ||
-            !integer(read.lfEscapement) || !text(face) || face.length() > kFaceNameMax ||
+            !integer(read.lfEscapement) || !faceName(face) ||
             !integer(read.lfHeight) || !file_.readByte(read.lfItalic) || !integer(read.lfOrientation) ||
             !file_.readByte(read.lfOutPrecision) || !file_.readByte(read.lfPitchAndFamily) ||
             !file_.readByte(read.lfQuality) || !file_.readByte(read.lfStrikeOut) ||
@@ -160,6 +160,13 @@ public:
     }
 
 private:
+    // At most 31 stored characters: the record holds them with a terminator.
+    bool faceName(String& value) {
+        if (!file_.readString(value) || value.length() > kFaceNameMax) return false;
+        int zero = value.find('\0');
+        if (zero >= 0) value.resize(static_cast<size_t>(zero));
+        return true;
+    }
     static int32_t& asInt(uint32_t& v) { return reinterpret_cast<int32_t&>(v); }
 
     FileStream& file_;

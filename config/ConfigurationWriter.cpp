@@ -6,6 +6,7 @@
 #include "config/ConfigurationFormat.h"
 #include "config/PasswordScrambler.h"
 #include "config/RecordBuffer.h"
+#include "config/SaveTarget.h"
 
 using namespace ConfigurationFormat;
 
@@ -140,5 +141,5 @@ bool Configuration::writeConfiguration(const String& path) {
     loadedVersion = kVersion;
     std::string bytes;
     if (!encodeConfiguration(*this, bytes)) return false;
-    return writeFileAtomically(path, bytes, kPermissions);
+    return writeFileAtomically(saveTarget(path), bytes, kPermissions);
 }

@@ -80,6 +80,22 @@ TEST(ConfigurationFile, SaveReplacesTheFileOwnerOnlyOrNotAtAll) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST(ConfigurationFile, SaveThroughALinkKeepsTheLink) {
+    TempDir dir;
+    std::string real = dir.file("elsewhere.cfg");
+    writeFile(real, "old");
+    ASSERT_EQ(symlink(real.c_str(), dir.file("Kesto.cfg").c_str()), 0);
+    Configuration c;
+    c.mailBeeps = 7;
+    ASSERT_TRUE(c.writeConfiguration(dir.file("Kesto.cfg")));
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("Kesto.cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    Configuration loaded;
+    ASSERT_TRUE(loaded.loadConfiguration(real));
+    EXPECT_EQ(loaded.mailBeeps, 7);
+}
+
 TEST(ConfigurationFile, RefusedHeaders) {
     struct Case {
         std::string bytes;
@@ -163,18 +179,29 @@ TEST(ConfigurationFile, FontFaceNamesUpToThirtyOneCharacters) {
     Bytes layout;
     std::string whole = sampleFile(21, &layout);
     size_t font = layout.marks[layout.marks.size() - 2].offset;
-    for (int length : {0, 31, 32}) {
-        SCOPED_TRACE(length);
+    struct Case {
+        std::string stored;
+        bool accepted;
+        std::string face;
+    } cases[] = {
+        {"", true, ""},
+        {std::string(31, 'F'), true, std::string(31, 'F')},
+        {std::string(32, 'F'), false, ""},
+        {std::string("Arial\0", 6) + std::string(25, 'x'), true, "Arial"},
+        {std::string("Arial\0", 6) + std::string(26, 'x'), false, ""},   // 32 stored characters
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stored.size());
         Bytes tail;
-        tail.flag(true).byte(0).byte(0).i32(0).str(std::string(static_cast<size_t>(length), 'F')).i32(-12);
+        tail.flag(true).byte(0).byte(0).i32(0).str(k.stored).i32(-12);
         tail.byte(0).i32(0).byte(0).byte(0).byte(0).byte(0).byte(0).i32(400).i32(0);
         TempDir dir;
         Configuration c;
         Loaded result = loadBytes(c, whole.substr(0, font) + tail.data(), dir);
         EXPECT_TRUE(result.ok);
-        EXPECT_EQ(c.customFont, length <= 31);
-        if (length <= 31) {
-            EXPECT_EQ(std::string(c.font.lfFaceName), std::string(static_cast<size_t>(length), 'F'));
+        EXPECT_EQ(c.customFont, k.accepted);
+        if (k.accepted) {
+            EXPECT_EQ(std::string(c.font.lfFaceName), k.face);
             EXPECT_EQ(c.font.lfHeight, -12);
             EXPECT_EQ(c.font.lfWeight, 400);
         }
