@@ -1,0 +1,29 @@
+// Base64: the line decoder and the piecewise decoder agree on any text, and
+// encoding then decoding gives the bytes back.
+
+#include <cstdint>
+#include <cstdlib>
+#include "mail/Base64.h"
+#include "mail/StringStream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    String line = decodeBase64(input);
+    if (line.size() > size * 3 / 4 + 3) std::abort();
+
+    String pieces;
+    StringStream sink(pieces);
+    Base64Decoder decoder(sink);
+    for (size_t at = 0; at < size;) {
+        size_t n = 1 + (data[at] % 7);
+        decoder.feed(input.substr(at, n));
+        at += n;
+    }
+    decoder.endLine();
+    if (!(pieces == line)) std::abort();
+
+    String encoded = encodeBase64(data, size);
+    if (encoded.size() != (size + 2) / 3 * 4) std::abort();
+    if (decodeBase64(encoded.view()).view() != input) std::abort();
+    return 0;
+}
