@@ -240,6 +240,8 @@ const char* readBody(Reader& r, Configuration& c, int32_t version) {
             if (c.mailbox(i)->downloadToFolder) c.mailbox(i)->destinationFolder = received;
         if (receivedFolder) receivedFolder->receivesDownloads = true;
     }
+    // The folder preselected for the user is never where the program itself
+    // files sent or waiting mail (for version 16 files too).
     if (c.mainFolder && (c.mainFolder == c.sentFolder || c.mainFolder == c.outboxFolder)) c.mainFolder = nullptr;
     return "";
 }

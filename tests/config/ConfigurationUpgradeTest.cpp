@@ -128,3 +128,25 @@ TEST(ConfigurationUpgrade, ACopyThatCannotBeMadeRefusesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigurationUpgrade, Version16ReceivedFolderThatNamesNoMailbox) {
+    Bytes layout;
+    std::string bytes = sampleFile(16, &layout);
+    size_t at = 0;
+    for (const Bytes::Mark& m : layout.marks)
+        if (m.name == "errore leggendo cartella posta ricevuta") at = m.offset;
+    ASSERT_EQ(bytes.substr(at + 4, 6), "arrivo");
+    bytes.replace(at + 4, 6, "nessun");
+    TempDir dir;
+    writeFile(dir.file("Kesto.cfg"), bytes);
+    Configuration c;
+    ASSERT_TRUE(c.loadConfiguration(dir.file("Kesto.cfg")));
+    Mailbox* pop = c.findMailbox("Posta");
+    EXPECT_TRUE(pop->downloadToFolder);
+    EXPECT_EQ(pop->destinationFolder.str(), "");
+    for (int i = 0; i < c.mailboxCount(); ++i) EXPECT_FALSE(c.mailbox(i)->receivesDownloads);
+}
+
+}  // namespace
