@@ -1,0 +1,413 @@
+// The window and dialog framework on real widgets: dialogs built from
+// resources in window threads, input arriving as messages in order with
+// worker notifications, modal runs on every kind of thread, the result
+// stack, key maps, anchored layout, and waiting on the GUI thread.
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <mutex>
+#include <gtest/gtest.h>
+#include "base/MessageBox.h"
+#include "ui/Control.h"
+#include "ui/Dialog.h"
+#include "ui/Resources.h"
+#include "ui/VirtualKeys.h"
+#include "GuiTestSupport.h"
+
+namespace {
+
+constexpr int kTestDialog = 9001;
+constexpr int kResizable = 9002;
+
+void addTestResources() {
+    static bool added = [] {
+        QString error;
+        bool ok = Resources::addFromText(
+            "dialog 9001 200 120\n"
+            "  caption \"Prova\"\n"
+            "  edit 10 \"\" 7 7 100 12\n"
+            "  listbox 11 \"\" 7 24 100 50\n"
+            "  checkbox 12 \"Scelta\" 7 80 80 10\n"
+            "  defbutton 1 \"OK\" 90 100 50 14\n"
+            "  button 2 \"Annulla\" 145 100 50 14\n"
+            "  button 13 \"Altro\" 7 100 50 14\n"
+            "end\n"
+            "dialog 9002 200 100\n"
+            "  style resizable\n"
+            "  edit 20 \"\" 10 10 100 50 multiline\n"
+            "  button 21 \"Sotto\" 10 70 50 14\n"
+            "end\n",
+            "FrameworkTest", &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }();
+    (void)added;
+}
+
+// Records what arrives, and lets a test decide what button 13 does.
+class RecordingDialog : public Dialog {
+public:
+    std::mutex mutex;
+    std::vector<std::string> log;
+    std::function<void(RecordingDialog&)> onOther;
+
+    void record(std::string entry) {
+        std::lock_guard<std::mutex> hold(mutex);
+        log.push_back(std::move(entry));
+    }
+    std::vector<std::string> entries() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return log;
+    }
+    intptr_t onCommand(int code, uintptr_t wParam, intptr_t lParam) override {
+        record("command " + std::to_string(commandId(wParam)));
+        if (commandId(wParam) == 13 && onOther) {
+            onOther(*this);
+            return 0;
+        }
+        return Dialog::onCommand(code, wParam, lParam);
+    }
+    intptr_t onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message >= WM_USER && message < WM_USER + 100) {
+            record("user " + std::to_string(message - WM_USER) + ":" + std::to_string(wParam));
+            return 0;
+        }
+        return Dialog::onMessage(message, wParam, lParam);
+    }
+};
+
+class Framework : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guiTestLoop();
+        addTestResources();
+    }
+};
+
+QWidget* widgetOf(Dialog& d, int id) {
+    QWidget* w = nullptr;
+    gui::invoke([&] { w = d.controlWidget(id); });
+    return w;
+}
+
+bool visible(Dialog& d) {
+    return d.widget() && d.widget()->isVisible();
+}
+
+}  // namespace
+
+TEST_F(Framework, DialogInAWindowThreadGetsInputInOrderWithWorkerNotifications) {
+    RecordingDialog dialog;
+    std::atomic<bool> created{false};
+    BodyThread thread([&](BodyThread& self) {
+        EXPECT_EQ(dialog.createFromResource(&self, nullptr, kTestDialog), 0);
+        dialog.show();
+        created = true;
+        self.pump();
+        dialog.destroy();
+    });
+    ASSERT_EQ(thread.start(), 0);
+    ASSERT_TRUE(spinUntil([&] { return created.load() && visible(dialog); }));
+    EXPECT_EQ(dialog.text(), "Prova");
+
+    auto* other = static_cast<QPushButton*>(widgetOf(dialog, 13));
+    QTest::mouseClick(other, Qt::LeftButton);
+    std::thread worker([&] {
+        dialog.post(WM_USER + 1, 7, 0);
+        dialog.post(WM_USER + 2, 8, 0);
+    });
+    worker.join();
+    QTest::mouseClick(widgetOf(dialog, 12), Qt::LeftButton, {}, QPoint(6, widgetOf(dialog, 12)->height() / 2));
+    std::thread([&] { dialog.post(WM_USER + 3, 9, 0); }).join();
+    const std::vector<std::string> expected = {"command 13", "user 1:7", "user 2:8", "command 12", "user 3:9"};
+    EXPECT_TRUE(spinUntil([&] { return dialog.entries().size() >= expected.size(); }));
+    EXPECT_EQ(dialog.entries(), expected);
+    // The check box really is checked, read back from the window thread.
+    std::atomic<int> checked{-1};
+    std::thread reader([&] { checked = dialog.isItemChecked(12) ? 1 : 0; });
+    EXPECT_TRUE(spinUntil([&] { return checked.load() != -1; }));   // never join while it hands over
+    reader.join();
+    EXPECT_EQ(checked.load(), 1);
+
+    // Text crosses in Windows-1252 both ways.
+    dialog.setItemText(10, String("perch\xE9 \x80"));
+    EXPECT_EQ(widgetOf(dialog, 10)->property("text").toString(), QString::fromUtf16(u"perch\u00E9 \u20AC"));
+    thread.stopAndWait(2000);
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(dialog.handle(), 0u);
+}
+
+TEST_F(Framework, ModalRunResults) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingDialog&)> act;
+        int expected;
+    };
+    auto click = [](int id) {
+        return [id](RecordingDialog& d) { QTest::mouseClick(static_cast<QPushButton*>(widgetOf(d, id)), Qt::LeftButton); };
+    };
+    auto key = [](Qt::Key k) {
+        return [k](RecordingDialog& d) { QTest::keyClick(widgetOf(d, 10), k); };
+    };
+    const Case cases[] = {
+        {"OK button", click(1), 1},
+        {"Cancel button", click(2), 2},
+        {"Esc", key(Qt::Key_Escape), 2},
+        {"Enter presses the default button", key(Qt::Key_Return), 1},
+        {"close box", [](RecordingDialog& d) { d.widget()->close(); }, 2},
+        {"endModal code", click(13), 7},
+    };
+    for (const Case& c : cases) {
+        RecordingDialog dialog;
+        dialog.onOther = [](RecordingDialog& d) { d.endModal(7); };
+        std::atomic<int> result{-1};
+        std::atomic<bool> created{false};
+        BodyThread thread([&](BodyThread& self) {
+            dialog.createFromResource(&self, nullptr, kTestDialog);
+            created = true;
+            result = dialog.runModal();
+            dialog.destroy();
+        });
+        thread.start();
+        ASSERT_TRUE(spinUntil([&] { return created.load() && visible(dialog); })) << c.name;
+        c.act(dialog);
+        EXPECT_TRUE(spinUntil([&] { return result.load() != -1; })) << c.name;
+        EXPECT_EQ(result.load(), c.expected) << c.name;
+        EXPECT_TRUE(spinUntil([&] { return !thread.threadAlive(); }));
+    }
+}
+
+TEST_F(Framework, NestedModalRunsDisableTheParentAndKeepTheInnerDialogUsable) {
+    RecordingDialog outer;
+    RecordingDialog inner;
+    std::atomic<int> innerResult{-1}, outerResult{-1};
+    std::atomic<bool> created{false};
+    outer.onOther = [&](RecordingDialog& d) {
+        inner.createFromResource(nullptr, &d, kTestDialog);
+        innerResult = inner.runModal();
+        inner.destroy();
+    };
+    BodyThread thread([&](BodyThread& self) {
+        outer.createFromResource(&self, nullptr, kTestDialog);
+        created = true;
+        outerResult = outer.runModal();
+        outer.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return created.load() && visible(outer); }));
+    QTest::mouseClick(static_cast<QPushButton*>(widgetOf(outer, 13)), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return visible(inner); }));
+    EXPECT_FALSE(outer.widget()->isEnabled());
+    EXPECT_TRUE(inner.widget()->isEnabled());
+    QTest::keyClick(widgetOf(inner, 10), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return innerResult.load() != -1; }));
+    EXPECT_EQ(innerResult.load(), 2);
+    EXPECT_EQ(outerResult.load(), -1);   // the outer run goes on
+    EXPECT_TRUE(spinUntil([&] { return outer.widget()->isEnabled(); }));
+    QTest::mouseClick(static_cast<QPushButton*>(widgetOf(outer, 1)), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return outerResult.load() != -1; }));
+    EXPECT_EQ(outerResult.load(), 1);
+    spinUntil([&] { return !thread.threadAlive(); });
+}
+
+TEST_F(Framework, AParentThatWasDisabledStaysDisabled) {
+    RecordingDialog parent, child;
+    parent.createFromResource(nullptr, nullptr, kTestDialog);   // on the GUI thread
+    parent.show();
+    parent.enable(false);
+    std::atomic<int> result{-1};
+    QTimer::singleShot(50, [&] { QTest::keyClick(widgetOf(child, 10), Qt::Key_Escape); });
+    child.createFromResource(nullptr, &parent, kTestDialog);
+    result = child.runModal();   // nests Qt's loop on the main thread
+    EXPECT_EQ(result.load(), 2);
+    EXPECT_FALSE(parent.widget()->isEnabled());
+    child.destroy();
+    parent.destroy();
+}
+
+TEST_F(Framework, ModalRunOnAThreadWithoutAWindow) {
+    RecordingDialog dialog;
+    std::atomic<int> result{-1};
+    std::atomic<bool> created{false}, done{false};
+    std::thread listener([&] {
+        dialog.createFromResource(nullptr, nullptr, kTestDialog);   // the thread's own private loop
+        created = true;
+        result = dialog.runModal();
+        dialog.destroy();
+        done = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return created.load() && visible(dialog); }));
+    QTest::mouseClick(static_cast<QPushButton*>(widgetOf(dialog, 1)), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return done.load(); }));
+    listener.join();
+    EXPECT_EQ(result.load(), 1);
+}
+
+TEST_F(Framework, AThreadQuitDuringAModalRunEndsItAndReachesTheThreadsPump) {
+    RecordingDialog dialog;
+    std::atomic<int> result{-1}, pumpResult{-1};
+    std::atomic<bool> created{false};
+    BodyThread thread([&](BodyThread& self) {
+        dialog.createFromResource(&self, nullptr, kTestDialog);
+        created = true;
+        result = dialog.runModal();
+        pumpResult = self.pump();
+        dialog.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return created.load() && visible(dialog); }));
+    thread.post(WM_QUIT, 5, 0);
+    ASSERT_TRUE(spinUntil([&] { return pumpResult.load() != -1; }));
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(pumpResult.load(), 5);
+    spinUntil([&] { return !thread.threadAlive(); });
+}
+
+namespace {
+// A handler that sends back into the same dialog.
+class SendingDialog : public Dialog {
+public:
+    intptr_t innerResult = -5;
+    intptr_t onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == WM_USER + 10) {            // handled, and asks the inner question
+            innerResult = send(WM_USER + 11, 0, 0);
+            return 0;
+        }
+        if (message == WM_USER + 11) return defaultProc();   // not handled: 0
+        if (message == WM_USER + 12) {            // not handled, its inner message is
+            innerResult = send(WM_USER + 13, 0, 0);
+            return defaultProc();
+        }
+        if (message == WM_USER + 13) {
+            setResult(42);
+            return 0;
+        }
+        return Dialog::onMessage(message, wParam, lParam);
+    }
+};
+}  // namespace
+
+TEST_F(Framework, ResultStackKeepsEachNestedCallsOwnSlot) {
+    SendingDialog d;
+    ASSERT_EQ(d.createFromResource(nullptr, nullptr, kTestDialog), 0);
+    EXPECT_EQ(d.send(WM_USER + 10, 0, 0), 1);
+    EXPECT_EQ(d.innerResult, 0);
+    EXPECT_EQ(d.send(WM_USER + 12, 0, 0), 0);
+    EXPECT_EQ(d.innerResult, 42);
+    d.destroy();
+}
+
+TEST_F(Framework, KeyMapPostsEveryCommandOfAKeyInOrder) {
+    RecordingDialog dialog;
+    Control list, second;
+    std::atomic<bool> created{false};
+    BodyThread thread([&](BodyThread& self) {
+        dialog.createFromResource(&self, nullptr, kTestDialog);
+        list.attach(&dialog, 11);
+        second.attach(&dialog, 11);   // shares the control, takes no messages
+        list.addKeyCommand(VK_DELETE, 500);
+        list.addKeyCommand(VK_INSERT, 502);
+        list.addKeyCommand(VK_DELETE, 501);
+        second.addKeyCommand(VK_DELETE, 600);
+        dialog.show();
+        created = true;
+        self.pump();
+        dialog.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return created.load() && visible(dialog); }));
+    EXPECT_TRUE(list.isBound());
+    EXPECT_FALSE(second.isBound());
+    QWidget* w = widgetOf(dialog, 11);
+    QTest::keyClick(w, Qt::Key_Delete);
+    QTest::keyClick(w, Qt::Key_Insert);
+    const std::vector<std::string> expected = {"command 500", "command 501", "command 502"};
+    EXPECT_TRUE(spinUntil([&] { return dialog.entries().size() >= 3; }));
+    spinFor(50);
+    EXPECT_EQ(dialog.entries(), expected);
+    thread.stopAndWait(2000);
+    EXPECT_FALSE(list.isBound());   // unbound with its dialog
+}
+
+TEST(AnchorLayout, Arithmetic) {
+    struct Case { int dW, dH; AnchorPercents p; Placement expected; };
+    // A control recorded at (10, 20) - (110, 70): 100 x 50.
+    const Case cases[] = {
+        {40, 30, {0, 0, 0, 0}, {10, 20, 100, 50}},
+        {40, 30, {100, 0, 0, 0}, {10, 20, 140, 50}},
+        {40, 30, {0, 0, 100, 0}, {50, 20, 100, 50}},
+        {40, 30, {0, 0, 0, 100}, {10, 50, 100, 50}},
+        {40, 30, {100, 100, 0, 0}, {10, 20, 140, 80}},
+        {40, 30, {0, 0, 100, 100}, {50, 50, 100, 50}},
+        {-15, -15, {50, 50, 50, 50}, {3, 13, 93, 43}},   // -15 * 50 / 100 is -7
+        {-3, 7, {33, 33, 0, 0}, {10, 20, 100, 52}},     // -0.99 truncates to 0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(anchoredPlacement(10, 20, 110, 70, c.dW, c.dH, c.p), c.expected) << c.dW << " " << c.dH;
+}
+
+TEST_F(Framework, AnchoredControlsFollowAResizeOfTheDialog) {
+    Dialog d;
+    ASSERT_EQ(d.createFromResource(nullptr, nullptr, kResizable), 0);
+    QWidget* edit = d.controlWidget(20);
+    QWidget* button = d.controlWidget(21);
+    const QRect editBefore = edit->geometry(), buttonBefore = button->geometry();
+    ASSERT_TRUE(d.anchor(20, 100, 100, 0, 0));
+    ASSERT_TRUE(d.anchor(21, 0, 0, 50, 100));
+    d.show();
+    d.widget()->resize(d.widget()->width() + 40, d.widget()->height() - 15);
+    ASSERT_TRUE(spinUntil([&] { return edit->width() == editBefore.width() + 40; }));
+    EXPECT_EQ(edit->height(), editBefore.height() - 15);
+    EXPECT_EQ(button->x(), buttonBefore.x() + 20);
+    EXPECT_EQ(button->y(), buttonBefore.y() - 15);
+    EXPECT_EQ(button->size(), buttonBefore.size());
+    d.destroy();
+}
+
+TEST_F(Framework, GuiThreadPollingAStopServesTheThreadsHandOvers) {
+    // The window thread hands operations over without pause; the main thread
+    // polls stopAndWait. A plain sleep in the poll would leave the window
+    // thread blocked inside a hand-over and the limit would run out.
+    Dialog dialog;
+    std::atomic<bool> created{false};
+    std::atomic<int> handOvers{0};
+    BodyThread thread([&](BodyThread& self) {
+        dialog.createFromResource(&self, nullptr, kTestDialog);
+        dialog.show();
+        created = true;
+        while (!self.isStopRequested()) {
+            dialog.setItemText(10, String::fromInt(handOvers));
+            ++handOvers;
+        }
+        dialog.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return created.load(); }));
+    // From here on only the wait step serves the hand-overs.
+    auto started = std::chrono::steady_clock::now();
+    int before = handOvers;
+    thread.stopAndWait(3000);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_LT(elapsed.count(), 1500);
+    EXPECT_GE(handOvers.load(), before);
+}
+
+TEST_F(Framework, HandOversFailFastAfterShutdown) {
+    // Only the failure path: the layer comes back up for the other tests.
+    gui::shutdownGui();
+    std::atomic<int> ran{0};
+    std::thread([&] { EXPECT_FALSE(gui::invoke([&] { ++ran; })); }).join();
+    EXPECT_EQ(ran.load(), 0);
+    gui::initializeGui();
+    std::atomic<bool> ok{false};
+    std::thread again([&] { ok = gui::invoke([&] { ++ran; }); });
+    EXPECT_TRUE(spinUntil([&] { return ok.load(); }));
+    again.join();
+    EXPECT_EQ(ran.load(), 1);
+}

@@ -1,0 +1,303 @@
+#include "ui/DialogWidget.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QVariant>
+#include "base/MessageBox.h"
+#include "ui/Icons.h"
+#include "ui/ListViewWidget.h"
+#include "ui/Notifications.h"
+#include "ui/Resources.h"
+#include "ui/VirtualKeys.h"
+#include "ui/WidgetText.h"
+#include "ui/WindowRegistry.h"
+
+namespace {
+
+// The client area keeps the size the resource gives as its preferred size.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(QWidget* parent) : QWidget(parent) {}
+    QSize sizeHint() const override { return preferred; }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+    QSize preferred;
+};
+
+WindowHandle handleOf(QObject* o) { return o->property("kestoHandle").toULongLong(); }
+int idOf(QObject* o) { return o->property("kestoId").toInt(); }
+
+}  // namespace
+
+DialogWidget::DialogWidget(const DialogResource& r, WindowHandle handle, std::vector<BuiltControl>& controls)
+    : QDialog(nullptr), handle_(handle) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   (r.hasStyle("minimizebox") ? Qt::WindowMinimizeButtonHint : Qt::Widget) |
+                   (r.hasStyle("maximizebox") ? Qt::WindowMaximizeButtonHint : Qt::Widget));
+    setModal(false);
+    setSizeGripEnabled(false);
+    setFont(dialogFont(r.fontPoints, r.fontFace));
+    units_ = DialogUnits::forFont(font());
+    setWindowTitle(r.caption);
+    setProperty("kestoHandle", QVariant::fromValue<qulonglong>(handle));
+
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    auto* area = new ClientArea(this);
+    client_ = area;
+    initialClient_ = QSize(units_.toPixelsX(r.width), units_.toPixelsY(r.height));
+    area->preferred = initialClient_;
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout_->addWidget(client_, 1);
+
+    QButtonGroup* radios = nullptr;
+    std::string previousKind;
+    for (const ControlResource& c : r.controls) {
+        const WindowHandle controlHandle = WindowRegistry::allocate();
+        QWidget* w = buildControl(c, controlHandle);
+        if (c.kind == "radio") {
+            if (!radios || previousKind != "radio" || c.hasStyle("group")) radios = new QButtonGroup(this);
+            auto* b = static_cast<QRadioButton*>(w);
+            b->setAutoExclusive(false);
+            radios->addButton(b);
+        }
+        previousKind = c.kind;
+        w->setProperty("kestoHandle", QVariant::fromValue<qulonglong>(controlHandle));
+        w->setProperty("kestoId", c.id);
+        w->setProperty("kestoKind", QString::fromStdString(c.kind));
+        w->setGeometry(units_.toPixels(c.x, c.y, c.width, c.height));
+        if (c.hasStyle("hidden")) w->hide();
+        if (c.hasStyle("disabled")) w->setEnabled(false);
+        if (c.hasStyle("nohover")) w->setAttribute(Qt::WA_Hover, false);
+        wireControl(w, c, controlHandle);
+        controls.push_back({c.id, controlHandle, w});
+    }
+    // Group boxes only frame: keep them behind the controls they frame.
+    for (const BuiltControl& b : controls)
+        if (qobject_cast<QGroupBox*>(b.widget.data())) b.widget->lower();
+
+    resize(initialClient_);
+    if (!r.hasStyle("resizable")) layout_->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QWidget* DialogWidget::buildControl(const ControlResource& c, WindowHandle) {
+    const std::string& k = c.kind;
+    if (k == "button" || k == "defbutton") {
+        auto* b = new QPushButton(c.text, client_);
+        b->setAutoDefault(true);
+        b->setDefault(k == "defbutton");
+        pushButtons_.push_back(b);
+        return b;
+    }
+    if (k == "checkbox") return new QCheckBox(c.text, client_);
+    if (k == "radio") return new QRadioButton(c.text, client_);
+    if (k == "label" || k == "icon") {
+        auto* l = new QLabel(client_);
+        if (k == "icon") {
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            bool numeric = false;
+            int iconId = c.text.toInt(&numeric);
+            if (numeric) l->setPixmap(resourceIcon(iconId).pixmap(32, 32));
+            return l;
+        }
+        widgets::setText(l, c.text);
+        l->setWordWrap(!c.hasStyle("nowrap"));
+        Qt::Alignment a = c.hasStyle("center") ? Qt::AlignHCenter : c.hasStyle("right") ? Qt::AlignRight : Qt::AlignLeft;
+        l->setAlignment(a | Qt::AlignTop);
+        if (c.hasStyle("sunken")) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return l;
+    }
+    if (k == "edit") {
+        if (c.hasStyle("multiline")) {
+            auto* e = new QPlainTextEdit(client_);
+            e->setReadOnly(c.hasStyle("readonly"));
+            e->setPlainText(c.text);
+            e->setTabChangesFocus(!c.hasStyle("wanttab"));
+            e->setLineWrapMode(c.hasStyle("autohscroll") ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+            if (c.hasStyle("readonly")) e->setFrameStyle(QFrame::NoFrame);
+            return e;
+        }
+        auto* e = new QLineEdit(c.text, client_);
+        e->setReadOnly(c.hasStyle("readonly"));
+        if (c.hasStyle("password")) e->setEchoMode(QLineEdit::Password);
+        if (c.hasStyle("number")) e->setInputMask("");
+        return e;
+    }
+    if (k == "listbox") {
+        auto* l = new QListWidget(client_);
+        l->setSelectionMode(c.hasStyle("multiple") ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+        l->setProperty("kestoSorted", c.hasStyle("sorted"));
+        return l;
+    }
+    if (k == "combobox") {
+        auto* b = new QComboBox(client_);
+        b->setEditable(!c.hasStyle("dropdownlist"));
+        b->setInsertPolicy(QComboBox::NoInsert);
+        b->setProperty("kestoSorted", c.hasStyle("sorted"));
+        return b;
+    }
+    if (k == "listview") {
+        auto* v = new ListViewWidget(client_);
+        if (c.hasStyle("single")) v->setSelectionMode(QAbstractItemView::SingleSelection);
+        if (c.hasStyle("noheader")) v->setHeaderHidden(true);
+        return v;
+    }
+    if (k == "progress") {
+        auto* p = new QProgressBar(client_);
+        p->setRange(0, 100);
+        p->setValue(0);
+        p->setTextVisible(false);
+        return p;
+    }
+    if (k == "groupbox") return new QGroupBox(c.text, client_);
+    return new QWidget(client_);
+}
+
+void DialogWidget::postCommand(int id, int code, WindowHandle control) {
+    WindowRegistry::post(handle_, WM_COMMAND, makeCommandParam(id, code), static_cast<intptr_t>(control));
+}
+
+void DialogWidget::postNotify(int id, int code, int item, int subItem) {
+    WindowRegistry::post(handle_, WM_NOTIFY, packNotifyW(id, code), packNotifyL(item, subItem));
+}
+
+void DialogWidget::wireControl(QWidget* w, const ControlResource& c, WindowHandle h) {
+    const int id = c.id;
+    w->installEventFilter(this);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        connect(b, &QAbstractButton::clicked, this, [this, id, h] { postCommand(id, BN_CLICKED, h); });
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        connect(e, &QLineEdit::textChanged, this, [this, id, h] { postCommand(id, EN_CHANGE, h); });
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        connect(e, &QPlainTextEdit::textChanged, this, [this, id, h] { postCommand(id, EN_CHANGE, h); });
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        l->viewport()->installEventFilter(this);
+        connect(l, &QListWidget::itemSelectionChanged, this, [this, id, h] { postCommand(id, LBN_SELCHANGE, h); });
+        connect(l, &QListWidget::itemDoubleClicked, this, [this, id, h] { postCommand(id, LBN_DBLCLK, h); });
+    } else if (auto* b = qobject_cast<QComboBox*>(w)) {
+        connect(b, &QComboBox::activated, this, [this, id, h] { postCommand(id, CBN_SELCHANGE, h); });
+        if (b->lineEdit())
+            connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, id, h] { postCommand(id, CBN_EDITCHANGE, h); });
+    } else if (auto* v = dynamic_cast<ListViewWidget*>(w)) {
+        v->viewport()->installEventFilter(this);
+        connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, id](const QModelIndex& current) { postNotify(id, LVN_ITEMCHANGED, current.isValid() ? current.row() : -1, 0); });
+        connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, id, v] {
+            QModelIndex current = v->currentIndex();
+            postNotify(id, LVN_ITEMCHANGED, current.isValid() ? current.row() : -1, 1);
+        });
+        connect(v, &QAbstractItemView::doubleClicked, this,
+                [this, id](const QModelIndex& index) { postNotify(id, NM_DBLCLK, index.row(), index.column()); });
+        connect(v->header(), &QHeaderView::sectionClicked, this,
+                [this, id](int column) { postNotify(id, LVN_COLUMNCLICK, -1, column); });
+    }
+}
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched->property("kestoKeys").toBool()) {
+            if (uint32_t vk = virtualKeyFromQt(key->key()))
+                WindowRegistry::post(handleOf(watched), WM_KEYDOWN, vk, 0);
+        }
+        if (auto* v = dynamic_cast<ListViewWidget*>(watched)) {
+            const int id = idOf(v);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                postNotify(id, NM_RETURN, v->currentIndex().row(), 0);
+                return true;
+            }
+            if (uint32_t vk = virtualKeyFromQt(key->key())) postNotify(id, LVN_KEYDOWN, static_cast<int>(vk), 0);
+        }
+        return false;
+    }
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton) return false;
+    QObject* view = watched->parent();
+    if (auto* l = qobject_cast<QListWidget*>(view)) {
+        // A right press selects like a left press; the release tells the window.
+        if (type == QEvent::MouseButtonPress) {
+            if (QListWidgetItem* item = l->itemAt(mouse->position().toPoint())) l->setCurrentItem(item);
+        } else if (type == QEvent::MouseButtonRelease) {
+            postNotify(idOf(l), NM_RCLICK, l->currentRow(), 0);
+        }
+        return true;
+    }
+    if (auto* v = dynamic_cast<ListViewWidget*>(view)) {
+        if (type == QEvent::MouseButtonPress) {
+            QModelIndex index = v->indexAt(mouse->position().toPoint());
+            if (index.isValid()) v->setCurrentIndex(index);
+        } else if (type == QEvent::MouseButtonRelease) {
+            postNotify(idOf(v), NM_RCLICK, v->indexAt(mouse->position().toPoint()).row(), 0);
+        }
+        return true;
+    }
+    return false;
+}
+
+void DialogWidget::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        postCommand(IDCANCEL, BN_CLICKED, 0);
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        for (const auto& b : pushButtons_)
+            if (b && b->hasFocus() && b->isEnabled()) {
+                static_cast<QPushButton*>(b.data())->click();
+                return;
+            }
+        for (const auto& b : pushButtons_)
+            if (b && static_cast<QPushButton*>(b.data())->isDefault()) {
+                if (b->isEnabled() && b->isVisible()) static_cast<QPushButton*>(b.data())->click();
+                return;
+            }
+        postCommand(IDOK, BN_CLICKED, 0);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DialogWidget::reject() { postCommand(IDCANCEL, BN_CLICKED, 0); }
+
+void DialogWidget::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    WindowRegistry::post(handle_, WM_CLOSE, 0, 0);
+}
+
+void DialogWidget::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    WindowRegistry::post(handle_, WM_SIZE, 0, makeSizeParam(client_->width(), client_->height()));
+}
+
+void DialogWidget::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        WindowRegistry::post(handle_, WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0);
+}
+
+void DialogWidget::setMenuBarWidget(QMenuBar* bar) { layout_->setMenuBar(bar); }
+
+void DialogWidget::addTopWidget(QWidget* widget) { layout_->insertWidget(layout_->count() - 1, widget); }

@@ -1,0 +1,62 @@
+#pragma once
+// The widget side of a dialog (GUI thread only): the top-level QDialog built
+// from a dialog resource, and the translation of user input into messages
+// posted to the dialog's window (WM_COMMAND, WM_NOTIFY, WM_CLOSE, WM_SIZE,
+// WM_ACTIVATE, WM_KEYDOWN for controls with a key map).
+//
+// Keyboard behaviour of a dialog: Tab and Shift+Tab follow the resource
+// order; Enter presses the focused push button, else the default button,
+// else posts IDOK; Esc posts IDCANCEL; the close box posts WM_CLOSE.
+
+#include <QDialog>
+#include <QPointer>
+#include <vector>
+#include "base/WindowMessages.h"
+#include "ui/DialogUnits.h"
+
+struct DialogResource;
+struct ControlResource;
+class QMenuBar;
+class QVBoxLayout;
+
+struct BuiltControl {
+    int id = 0;
+    WindowHandle handle = 0;
+    QPointer<QWidget> widget;
+};
+
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(const DialogResource& resource, WindowHandle handle, std::vector<BuiltControl>& controls);
+
+    WindowHandle handle() const { return handle_; }
+    // Controls are placed in client coordinates on this widget.
+    QWidget* client() const { return client_; }
+    const DialogUnits& units() const { return units_; }
+    // Widgets above the client area (menu bar, toolbar).
+    void setMenuBarWidget(QMenuBar* bar);
+    void addTopWidget(QWidget* widget);
+    // Client size at creation: the reference of the anchored layout.
+    QSize initialClientSize() const { return initialClient_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildControl(const ControlResource& c, WindowHandle controlHandle);
+    void wireControl(QWidget* widget, const ControlResource& c, WindowHandle controlHandle);
+    void postCommand(int id, int code, WindowHandle control);
+    void postNotify(int id, int code, int item, int subItem);
+
+    WindowHandle handle_;
+    DialogUnits units_;
+    QVBoxLayout* layout_;
+    QWidget* client_;
+    QSize initialClient_;
+    QList<QPointer<QWidget>> pushButtons_;
+};

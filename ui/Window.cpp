@@ -1,0 +1,257 @@
+#include "ui/Window.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include "base/Thread.h"
+#include "ui/Cp1252.h"
+#include "ui/GuiThread.h"
+#include "ui/WidgetText.h"
+#include "ui/WindowRegistry.h"
+
+Window::Window() = default;
+
+Window::~Window() {
+    if (handle_ == 0) return;
+    if (owned_) destroy();
+    unbind();
+}
+
+bool Window::bind(WindowHandle handle, MessageLoop* loop, Window* parent, bool owned, bool registerWithLoop) {
+    handle_ = handle;
+    ownerLoop_ = loop;
+    parent_ = parent;
+    owned_ = owned;
+    ownerThread_ = Thread::currentThreadId();
+    attached_ = WindowRegistry::bind(handle, this, loop);
+    if (attached_ && registerWithLoop && loop) {
+        loop->registerWindow(this);
+        loopRegistered_ = true;
+    }
+    return attached_;
+}
+
+void Window::unbind() {
+    if (loopRegistered_ && ownerLoop_) ownerLoop_->unregisterWindow(this);
+    loopRegistered_ = false;
+    if (handle_) WindowRegistry::unbind(handle_, this);
+    handle_ = 0;
+    attached_ = false;
+    owned_ = false;
+    widget_ = nullptr;
+}
+
+bool Window::isOwnerThread() const { return ownerThread_ == Thread::currentThreadId(); }
+
+void Window::dispatchMessage(const ThreadMessage& m) { windowProc(m.message, m.wParam, m.lParam); }
+
+void Window::destroy() {
+    if (handle_ == 0) return;
+    QPointer<QWidget>& w = widget_;
+    gui::invoke([&w] {
+        if (w) {
+            w->hide();
+            delete w.data();
+        }
+    });
+    onDestroy();
+    onFinalDestroy();
+}
+
+intptr_t Window::windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    message_ = message;
+    wParam_ = wParam;
+    lParam_ = lParam;
+    const int high = static_cast<int>((static_cast<uint64_t>(lParam) >> 16) & 0xFFFF);
+    switch (message) {
+    case WM_CREATE: return onCreate(lParam);
+    case WM_DESTROY: onDestroy(); return 0;
+    case WM_SIZE: onSize(wParam, lParam, high); return 0;
+    case WM_ACTIVATE: {
+        const uintptr_t low = wParam & 0xFFFF;
+        onActivate(low != 0, low == 2, ((wParam >> 16) & 0xFFFF) == 1);
+        defaultProc();
+        return 0;
+    }
+    case WM_SETFOCUS: onSetFocus(); return 0;
+    case WM_CLOSE: onClose(); return 0;
+    case WM_QUIT: quitCode_ = static_cast<int32_t>(wParam); onQuit(); return 0;
+    case WM_NOTIFY: {
+        NotifyRecord record;
+        record.idFrom = notifyId(wParam);
+        record.code = notifyCode(wParam);
+        record.item = notifyItem(lParam);
+        record.subItem = notifySubItem(lParam);
+        record.from = 0;
+        // The control's handle travels in the record: look it up by id.
+        record.from = controlHandleForNotify(record.idFrom);
+        intptr_t result = onNotify(record.idFrom, record.code, record.from, record);
+        if (record.from)
+            if (Window* wrapper = WindowRegistry::find(record.from); wrapper && wrapper != this)
+                wrapper->onReflectedNotify(record.code, record);
+        return result;
+    }
+    case WM_KEYDOWN: return onKeyDown(wParam, lParam);
+    case WM_KEYUP: return onKeyUp(wParam, lParam);
+    case WM_CHAR: return onChar(wParam, lParam);
+    case WM_COMMAND: return onCommand(commandCode(wParam), wParam, lParam);
+    case WM_TIMER: onTimer(wParam); return 0;
+    case WM_MOUSEMOVE: onMouseMove(wParam, lParam, high); return 0;
+    case WM_LBUTTONDBLCLK: onDoubleClick(wParam, lParam, high); return 0;
+    default: return onMessage(message, wParam, lParam);
+    }
+}
+
+WindowHandle Window::controlHandleForNotify(int) const { return 0; }
+
+intptr_t Window::defaultProc() { return 0; }
+intptr_t Window::onMouseMove(uintptr_t, intptr_t, int) { return defaultProc(); }
+intptr_t Window::onDoubleClick(uintptr_t, intptr_t, int) { return defaultProc(); }
+void Window::onDestroy() { defaultProc(); }
+void Window::onFinalDestroy() { unbind(); }
+intptr_t Window::onCommand(int, uintptr_t, intptr_t) { return defaultProc(); }
+void Window::onClose() { defaultProc(); }
+void Window::onQuit() { defaultProc(); }
+void Window::onSize(uintptr_t, intptr_t, int) { defaultProc(); }
+intptr_t Window::onCreate(intptr_t) { return defaultProc(); }
+intptr_t Window::onKeyDown(uintptr_t, intptr_t) { return defaultProc(); }
+intptr_t Window::onKeyUp(uintptr_t, intptr_t) { return defaultProc(); }
+intptr_t Window::onChar(uintptr_t, intptr_t) { return defaultProc(); }
+intptr_t Window::onReflectedNotify(int, const NotifyRecord&) { return 0; }
+void Window::onRightClick(int, WindowHandle) { defaultProc(); }
+void Window::onTimer(uintptr_t) {}
+void Window::onSetFocus() { defaultProc(); }
+void Window::onActivate(bool, bool, bool) {}
+intptr_t Window::onMessage(uint32_t, uintptr_t, intptr_t) { return defaultProc(); }
+
+intptr_t Window::onNotify(int controlId, int code, WindowHandle control, const NotifyRecord&) {
+    // Tooltips come from the string table directly (Toolbar), so TTN_NEEDTEXT
+    // only needs the answer "handled".
+    if (code == TTN_NEEDTEXT) return 1;
+    if (code == NM_RCLICK) {
+        onRightClick(controlId, control);
+        return 0;
+    }
+    return defaultProc();
+}
+
+bool Window::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return handle_ != 0 && WindowRegistry::post(handle_, message, wParam, lParam);
+}
+
+intptr_t Window::send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (handle_ == 0) return 0;
+    if (!isOwnerThread()) {
+        post(message, wParam, lParam);
+        return 0;
+    }
+    // The handler may look at the current message afterwards: keep it.
+    const uint32_t m = message_;
+    const uintptr_t w = wParam_;
+    const intptr_t l = lParam_;
+    intptr_t result = windowProc(message, wParam, lParam);
+    message_ = m;
+    wParam_ = w;
+    lParam_ = l;
+    return result;
+}
+
+String Window::text() const {
+    QString t;
+    gui::invoke([&] { t = widgets::text(widget_.data()); });
+    return fromQt(t);
+}
+
+void Window::setText(const String& text) {
+    QString t = toQt(text);
+    gui::invoke([&] { widgets::setText(widget_.data(), t); });
+}
+
+int32_t Window::intValue() const {
+    return static_cast<int32_t>(std::strtol(text().c_str(), nullptr, 10));
+}
+
+void Window::setIntValue(int32_t value) { setText(String::fromInt(value)); }
+
+String Window::selectedText() const {
+    QString t;
+    gui::invoke([&] { t = widgets::selectedText(widget_.data()); });
+    return fromQt(t);
+}
+
+int Window::selectionStart() const {
+    int start = 0;
+    gui::invoke([&] { start = widgets::selectionStart(widget_.data()); });
+    return start;
+}
+
+String Window::comboItemText(int index) const {
+    QString t;
+    gui::invoke([&] { t = widgets::comboItemText(widget_.data(), index); });
+    return fromQt(t);
+}
+
+void Window::show() {
+    gui::invoke([&] {
+        if (!widget_) return;
+        widget_->show();
+        if (widget_->isWindow()) widget_->showNormal();
+    });
+}
+
+void Window::hide() {
+    gui::invoke([&] { if (widget_) widget_->hide(); });
+}
+
+bool Window::isVisible() const {
+    bool visible = false;
+    gui::invoke([&] { visible = widget_ && widget_->isVisible(); });
+    return visible;
+}
+
+void Window::enable(bool enabled) {
+    gui::invoke([&] { if (widget_) widget_->setEnabled(enabled); });
+}
+
+bool Window::isEnabled() const {
+    bool enabled = false;
+    gui::invoke([&] { enabled = widget_ && widget_->isEnabled(); });
+    return enabled;
+}
+
+void Window::setFocus() {
+    gui::invoke([&] { if (widget_) widget_->setFocus(Qt::OtherFocusReason); });
+}
+
+void Window::activate() {
+    gui::invoke([&] {
+        if (!widget_) return;
+        QWidget* top = widget_->window();
+        top->raise();
+        top->activateWindow();
+    });
+}
+
+void Window::setTimer(uintptr_t timerId, int periodMs) {
+    const WindowHandle target = handle_;
+    gui::invoke([&] {
+        if (!widget_) return;
+        const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));
+        auto* timer = widget_->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
+        if (!timer) {
+            timer = new QTimer(widget_.data());
+            timer->setObjectName(name);
+            QObject::connect(timer, &QTimer::timeout, timer,
+                             [target, timerId] { WindowRegistry::post(target, WM_TIMER, timerId, 0); });
+        }
+        timer->start(periodMs);
+    });
+}
+
+void Window::killTimer(uintptr_t timerId) {
+    gui::invoke([&] {
+        if (!widget_) return;
+        const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));
+        delete widget_->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
+    });
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The base of every window object: a handle from the window registry, the
+// loop of the thread that owns it, and one virtual operation per message.
+//
+// The object and all its handlers run on the owning thread; its widget lives
+// on the GUI thread. The widget operations below (texts, show, enable,
+// focus, timers) may be called from any thread: they run on the GUI thread
+// through gui::invoke. User input on the widget arrives as messages posted
+// to the owning loop, in order with everything else posted there.
+
+#include <QPointer>
+#include <cstdint>
+#include "base/MessageLoop.h"
+#include "base/String.h"
+#include "ui/Notifications.h"
+
+class QWidget;
+
+class Window : public MessageTarget {
+public:
+    Window();
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // MessageTarget: the owning loop offers and dispatches messages here.
+    WindowHandle handle() const override { return handle_; }
+    bool translateMessage(const ThreadMessage& message) override { return !filterMessage(message); }
+    void dispatchMessage(const ThreadMessage& message) override;
+
+    // --- virtual operations, in their fixed order ---
+    virtual void destroy();
+    virtual intptr_t windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    virtual intptr_t defaultProc();
+    virtual intptr_t onMouseMove(uintptr_t wParam, intptr_t lParam, int high);
+    virtual intptr_t onDoubleClick(uintptr_t wParam, intptr_t lParam, int high);
+    virtual void onDestroy();
+    virtual void onFinalDestroy();
+    virtual intptr_t onCommand(int code, uintptr_t wParam, intptr_t lParam);
+    virtual void onClose();
+    virtual void onQuit();
+    virtual void onSize(uintptr_t wParam, intptr_t lParam, int height);
+    virtual intptr_t onCreate(intptr_t lParam);
+    // False when the window consumed the message (keyboard handling).
+    virtual bool filterMessage(const ThreadMessage&) { return true; }
+    virtual intptr_t onKeyDown(uintptr_t key, intptr_t lParam);
+    virtual intptr_t onKeyUp(uintptr_t key, intptr_t lParam);
+    virtual intptr_t onChar(uintptr_t character, intptr_t lParam);
+    virtual intptr_t onNotify(int controlId, int code, WindowHandle control, const NotifyRecord& record);
+    virtual intptr_t onReflectedNotify(int code, const NotifyRecord& record);
+    virtual void onRightClick(int controlId, WindowHandle control);
+    virtual void onTimer(uintptr_t timerId);
+    virtual void onSetFocus();
+    virtual void onActivate(bool active, bool byClick, bool minimised);
+    // Messages outside the table above (a window's own WM_USER messages).
+    virtual intptr_t onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+    // --- messages ---
+    // Posts to this window on its owning loop; false when it is gone.
+    bool post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Handles the message at once when called on the owning thread (the
+    // handler may send again); from another thread it is posted and 0 returned.
+    intptr_t send(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+    // --- widget operations (any thread) ---
+    String text() const;
+    void setText(const String& text);
+    int32_t intValue() const;            // leading decimal number, 0 when none
+    void setIntValue(int32_t value);
+    String selectedText() const;         // edits: the selected part
+    int selectionStart() const;          // edits: start of the selection
+    String comboItemText(int index) const;   // combo boxes; "" for a bad index
+    void show();
+    void hide();
+    bool isVisible() const;
+    void enable(bool enabled);
+    bool isEnabled() const;
+    void setFocus();
+    void activate();                     // raise and make it the active window
+    // WM_TIMER with the id every period; setting an id again restarts it.
+    void setTimer(uintptr_t timerId, int periodMs);
+    void killTimer(uintptr_t timerId);
+
+    // --- state ---
+    MessageLoop* ownerLoop() const { return ownerLoop_; }
+    Window* parentWindow() const { return parent_; }
+    intptr_t userValue() const { return userValue_; }
+    int32_t quitCode() const { return quitCode_; }
+    bool isAttached() const { return attached_; }
+    bool ownsWindow() const { return owned_; }
+    uint32_t currentMessage() const { return message_; }
+    // The widget; dereference it on the GUI thread only.
+    QWidget* widget() const { return widget_.data(); }
+    // True on the thread that runs the owning loop's messages.
+    bool isOwnerThread() const;
+
+protected:
+    // Binds the object to a handle on a loop (registry and loop window list).
+    bool bind(WindowHandle handle, MessageLoop* loop, Window* parent, bool owned, bool registerWithLoop);
+    // Forgets handle and widget (without destroying anything).
+    void unbind();
+    void setWidget(QWidget* widget) { widget_ = widget; }
+    void setUserValue(intptr_t value) { userValue_ = value; }
+    // The handle of a child control by id, for WM_NOTIFY records (dialogs).
+    virtual WindowHandle controlHandleForNotify(int controlId) const;
+
+    // The message being handled (read by defaultProc).
+    uint32_t message_ = 0;
+    uintptr_t wParam_ = 0;
+    intptr_t lParam_ = 0;
+
+private:
+    WindowHandle handle_ = 0;
+    MessageLoop* ownerLoop_ = nullptr;
+    Window* parent_ = nullptr;
+    intptr_t userValue_ = 0;
+    int32_t quitCode_ = 0;
+    bool attached_ = false;
+    bool owned_ = false;
+    bool loopRegistered_ = false;
+    uint64_t ownerThread_ = 0;
+    QPointer<QWidget> widget_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Window handles: ids that are never reused, and the registry that binds a
+// handle to its window object and the loop of the thread that owns it.
+// Widgets on the GUI thread only ever keep handles, and reach their window
+// through `post`, so input for a window that is gone is dropped safely.
+
+#include <cstdint>
+#include "base/MessageLoop.h"
+
+class Window;
+
+namespace WindowRegistry {
+
+WindowHandle allocate();
+// False when the handle is already bound (the first binding stays).
+bool bind(WindowHandle handle, Window* window, MessageLoop* loop);
+void unbind(WindowHandle handle, Window* window);
+bool isBound(WindowHandle handle);
+// The window object; use it only on the owning thread.
+Window* find(WindowHandle handle);
+MessageLoop* loopOf(WindowHandle handle);
+// Posts to the owning loop of a bound handle; false (dropped) otherwise.
+bool post(WindowHandle handle, uint32_t message, uintptr_t wParam, intptr_t lParam);
+size_t boundCount();
+
+}  // namespace WindowRegistry
