@@ -184,8 +184,10 @@ void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
 }
 
 bool MailChecker::drainAccess() {
+    // A response that has already ended must not be read on: the next
+    // read would wait for a line the server never sends.
     String line;
-    while (access_->readLine(line)) {
+    while (!access_->atEnd() && access_->readLine(line)) {
     }
     return !access_->readFailed();
 }

@@ -27,6 +27,48 @@ inline bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Three messages of the kinds a preview treats differently.
+inline const std::string kPlain = crlf({
+    "From: Mario <mario@example.com>",
+    "To: anna@example.com, bruno@example.com,",
+    "  carla@example.com, dario@example.com",
+    "Subject: Primo",
+    "Date: Tue, 1 Dec 2026 10:00:00 +0100",
+    "",
+    "Riga uno",
+    "Riga due",
+});
+
+inline const std::string kMultipart = crlf({
+    "From: Mario <mario@example.com>",
+    "Subject: Allegato",
+    "MIME-Version: 1.0",
+    "Content-Type: multipart/mixed;",
+    "\tboundary=\"XYZ\"",
+    "",
+    "Preambolo",
+    "--XYZ",
+    "Content-Type: text/plain",
+    "",
+    "Testo della parte",
+    "",
+    "--XYZ",
+    "Content-Type: application/octet-stream; name=\"a.bin\"",
+    "Content-Transfer-Encoding: base64",
+    "",
+    "AAAA",
+    "--XYZ--",
+});
+
+inline const std::string kHtml = crlf({
+    "From: news@example.com",
+    "Newsgroups: local.test",
+    "Subject: Html",
+    "Content-Type: text/html",
+    "",
+    "<p>Ciao <b>mondo</b></p>",
+});
+
 // The names of the message files of a folder directory, ascending.
 inline std::vector<std::string> folderFiles(const std::string& directory) {
     FolderDirectory listing;

@@ -18,47 +18,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kPlain = crlf({
-    "From: Mario <mario@example.com>",
-    "To: anna@example.com, bruno@example.com,",
-    "  carla@example.com, dario@example.com",
-    "Subject: Primo",
-    "Date: Tue, 1 Dec 2026 10:00:00 +0100",
-    "",
-    "Riga uno",
-    "Riga due",
-});
-
-const std::string kMultipart = crlf({
-    "From: Mario <mario@example.com>",
-    "Subject: Allegato",
-    "MIME-Version: 1.0",
-    "Content-Type: multipart/mixed;",
-    "\tboundary=\"XYZ\"",
-    "",
-    "Preambolo",
-    "--XYZ",
-    "Content-Type: text/plain",
-    "",
-    "Testo della parte",
-    "",
-    "--XYZ",
-    "Content-Type: application/octet-stream; name=\"a.bin\"",
-    "Content-Transfer-Encoding: base64",
-    "",
-    "AAAA",
-    "--XYZ--",
-});
-
-const std::string kHtml = crlf({
-    "From: news@example.com",
-    "Newsgroups: local.test",
-    "Subject: Html",
-    "Content-Type: text/html",
-    "",
-    "<p>Ciao <b>mondo</b></p>",
-});
-
 class FolderWorker : public ::testing::Test {
 protected:
     void SetUp() override {

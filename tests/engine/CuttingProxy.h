@@ -1,0 +1,99 @@
+#pragma once
+// A TCP relay in front of a real server that drops the connection in the
+// middle of a response: once the client has sent a command starting with
+// `trigger`, only `budget` more bytes of the server's answer pass, then both
+// sides are closed. One connection at a time, on a port of its own.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <string>
+#include <thread>
+
+class CuttingProxy {
+public:
+    CuttingProxy(const std::string& host, int port, std::string trigger, size_t budget)
+        : host_(host), port_(port), trigger_(std::move(trigger)), budget_(budget) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        listenPort_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~CuttingProxy() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    int port() const { return listenPort_; }
+    bool cut() const { return cut_; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port_));
+            ::inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
+            if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) relay(client, server);
+            ::close(server);
+            ::close(client);
+        }
+    }
+    void relay(int client, int server) {
+        std::string commandLine;
+        bool triggered = false;
+        size_t left = budget_;
+        char buffer[16384];
+        while (!stop_) {
+            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(p, 2, 100) <= 0) continue;
+            if (p[0].revents) {
+                ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) return;
+                commandLine.append(buffer, static_cast<size_t>(n));
+                if (commandLine.find(trigger_) != std::string::npos) triggered = true;
+                if (commandLine.size() > 4096) commandLine.erase(0, commandLine.size() - 64);
+                if (::send(server, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
+            }
+            if (p[1].revents) {
+                ssize_t n = ::recv(server, buffer, triggered ? std::min(sizeof buffer, left) : sizeof buffer, 0);
+                if (n <= 0) return;
+                if (::send(client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
+                if (triggered) {
+                    left -= static_cast<size_t>(n);
+                    if (left == 0) {
+                        cut_ = true;
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
+    std::string host_;
+    int port_;
+    std::string trigger_;
+    size_t budget_;
+    int listener_ = -1;
+    int listenPort_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> cut_{false};
+    std::thread thread_;
+};
