@@ -58,6 +58,15 @@ int32_t Socket::create() {
     return 0;
 }
 
+int32_t Socket::adopt(int fd) {
+    close();
+    openWakePipe();
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail(errno);
+    handle_.store(fd);
+    return 0;
+}
+
 int32_t Socket::close() {
     std::lock_guard<std::mutex> hold(handleLock_);
     int fd = handle_.exchange(-1);

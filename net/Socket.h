@@ -49,6 +49,9 @@ public:
     // Waits (without a time-out; abort ends the wait) for one connection and
     // gives it to `target`.
     int32_t accept(Socket& target);
+    // Takes over a descriptor that is already connected (a socket pair in
+    // tests, a descriptor handed over by another part of the program).
+    int32_t adopt(int fd);
     // Closes the descriptor; -1 afterwards in any case. Owning thread only.
     int32_t close();
     // Any thread: ends every wait of the owning thread and closes the socket.
