@@ -28,7 +28,7 @@ public:
     void clear();
     // Takes ownership; false (contact deleted) when memory runs out.
     bool add(Contact* contact);
-    bool removeAt(int32_t index);
+    bool removeAt(int32_t index);   // and deletes the contact
 
     int32_t findByAlias(std::string_view alias) const;    // exact, first match, -1 if none
     int32_t findByEmail(std::string_view address) const;  // ignoring case; "" gives -1

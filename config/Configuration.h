@@ -26,6 +26,8 @@ public:
     Configuration& operator=(const Configuration&) = delete;
 
     Lock lock;                      // held while the configuration is saved
+    // The lists own their items; an item taken out with removeAt belongs to
+    // whoever removed it, who keeps it alive while references may point to it.
     LockedArray providers;          // owned Provider*, in file order
     LockedArray mailboxes;          // owned Mailbox*, in file order
     LockedArray signatures;         // owned Signature*, in file order
