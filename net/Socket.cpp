@@ -45,6 +45,7 @@ void Socket::openWakePipe() {
     if (wakeRead_ >= 0)
         while (::read(wakeRead_, drain, sizeof drain) > 0) {}
     begin_ = end_ = 0;
+    noteBuffered();
     peerClosed_ = false;
     lastError_ = 0;
 }
@@ -71,6 +72,7 @@ int32_t Socket::close() {
     std::lock_guard<std::mutex> hold(handleLock_);
     int fd = handle_.exchange(-1);
     begin_ = end_ = 0;
+    noteBuffered();
     if (fd < 0) return 0;
     if (::close(fd) != 0) return fail(errno);
     return 0;
@@ -216,6 +218,7 @@ int32_t Socket::fill(size_t& count) {
         }
         if (n > 0) {
             end_ += static_cast<size_t>(n);
+            noteBuffered();
             count = static_cast<size_t>(n);
             return 0;
         }
@@ -233,6 +236,7 @@ int32_t Socket::fill(size_t& count) {
 void Socket::consume(size_t n) {
     begin_ += n;
     if (begin_ == end_) begin_ = end_ = 0;
+    noteBuffered();
 }
 
 int32_t Socket::receive(void* buffer, size_t size, size_t& count, int flags) {
@@ -343,18 +347,18 @@ long Socket::bytesAvailable() {
     if (fd < 0) return -1;
     int queued = 0;
     if (::ioctl(fd, FIONREAD, &queued) != 0) return -1;
-    return static_cast<long>(queued) + static_cast<long>(buffered());
+    return static_cast<long>(queued) + static_cast<long>(available_.load(std::memory_order_relaxed));
 }
 
 bool Socket::isAlive() {
-    long available = bytesAvailable();
-    if (available < 0) return false;
-    if (buffered() > 0) return true;
-    if (peerClosed_) return false;
+    if (bytesAvailable() < 0) return false;
+    if (available_.load(std::memory_order_relaxed) > 0) return true;
+    if (peerClosed_.load()) return false;
     pollfd fd = {handle_.load(), POLLIN, 0};
     int ready = ::poll(&fd, 1, 0);
     if (ready <= 0) return ready == 0;
-    return available > 0;
+    // Readable with nothing to read: the peer has closed.
+    return bytesAvailable() > 0;
 }
 
 bool Socket::read(void* buffer, size_t maximum, size_t& count, bool peek) {

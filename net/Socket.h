@@ -81,7 +81,7 @@ public:
     // False when the peer closed (or the socket is unusable).
     bool isAlive();
     // The peer closed its side: the last receive found the end of the data.
-    bool peerClosed() const { return peerClosed_ && begin_ == end_; }
+    bool peerClosed() const { return peerClosed_.load() && available_.load() == 0; }
     bool isOpen() const { return handle_.load() >= 0; }
     int handle() const { return handle_.load(); }
 
@@ -117,6 +117,7 @@ private:
     size_t buffered() const { return end_ - begin_; }
     const char* bufferedData() const { return buffer_.data() + begin_; }
     void consume(size_t n);
+    void noteBuffered() { available_.store(end_ - begin_, std::memory_order_relaxed); }
     int32_t fail(int32_t error) { lastError_ = error; return error; }
     void openWakePipe();
 
@@ -130,7 +131,10 @@ private:
     std::vector<char> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
-    bool peerClosed_ = false;
+    // Mirrors of the buffer state for isAlive and bytesAvailable, which
+    // another thread may call (is the mailbox connected?) while the owner reads.
+    std::atomic<size_t> available_{0};
+    std::atomic<bool> peerClosed_{false};
     int32_t lastError_ = 0;
     String lookupError_;
 };
