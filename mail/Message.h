@@ -111,7 +111,7 @@ public:
 
 private:
     bool readSourceLine(LineStream& source, String& line);
-    void parseHeaderSection(LineStream& source, bool topLevel);
+    void parseHeaderSection(LineStream& source);
     void processHeaderLine(LineStream& source, String& line, bool& haveNext, String& next);
     void applyParameter(std::string_view text);
     void drain(LineStream& source);

@@ -242,7 +242,7 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
     applyParameter(parameters);
 }
 
-void Message::parseHeaderSection(LineStream& source, bool /*topLevel*/) {
+void Message::parseHeaderSection(LineStream& source) {
     inHeaders = true;
     String line, next;
     bool haveNext = false;
@@ -263,7 +263,7 @@ void Message::parseHeaderSection(LineStream& source, bool /*topLevel*/) {
 bool Message::parseHeaders(LineStream& source) {
     reset();
     clearParseState();
-    parseHeaderSection(source, true);
+    parseHeaderSection(source);
     splitLists();
     return true;
 }
@@ -291,7 +291,7 @@ bool Message::nextPart(LineStream& source) {
     partEnded = false;
     logicalLineOpen_ = false;
     part.reset();
-    parseHeaderSection(source, false);
+    parseHeaderSection(source);
     return true;
 }
 
