@@ -5,6 +5,7 @@
 #include "base/MessageBox.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
+#include "net/TcpClient.h"
 
 MailChecker::MailChecker(MailboxAccess* access, MailboxWindowLink* window, Configuration* configuration,
                          const String& foldersDirectory)
@@ -45,6 +46,7 @@ void MailChecker::dropQueuedCommands() {
 }
 
 void MailChecker::run() {
+    stopping_ = false;
     ThreadMessage message;
     while (!isStopRequested()) {
         if (!waitMessage(message, 100))
@@ -61,9 +63,22 @@ void MailChecker::run() {
     dropQueuedCommands();
 }
 
+void MailChecker::setActiveClient(TcpClient* client) {
+    std::lock_guard<std::mutex> hold(clientLock_);
+    activeClient_ = client;
+}
+
+void MailChecker::abortActiveClient() {
+    std::lock_guard<std::mutex> hold(clientLock_);
+    if (activeClient_)
+        activeClient_->abort();
+}
+
 int32_t MailChecker::requestStop() {
+    stopping_ = true;
     if (access_)
         access_->abort();
+    abortActiveClient();
     // WM_QUIT goes in before the flag: a worker that leaves on the flag then
     // finds the quit in its queue and drops it, so a later start is not
     // ended by a stale quit.
@@ -72,8 +87,10 @@ int32_t MailChecker::requestStop() {
 }
 
 void MailChecker::onTerminate() {
+    stopping_ = true;
     if (access_)
         access_->abort();
+    abortActiveClient();
     post(WM_QUIT, 0, 0);
 }
 

@@ -8,7 +8,9 @@
 // to the worker, which frees them after the command whether or not it ran;
 // commands still queued when the worker stops are dropped the same way.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include "base/MessageLoop.h"
 #include "base/String.h"
 #include "base/Thread.h"
@@ -20,6 +22,7 @@ class MailboxAccess;
 class MailboxWindowLink;
 class Mailbox;
 class Provider;
+class TcpClient;
 class Message;
 
 class MailChecker : public Thread, public MessageLoop {
@@ -58,7 +61,7 @@ protected:
 private:
     // Log lines go to the window as posted copies.
     void log(const String& text);
-    bool stopRequested() const { return isStopRequested(); }
+    bool stopRequested() const { return stopping_.load() || isStopRequested(); }
 
     void connect();
     void disconnect();
@@ -88,12 +91,23 @@ private:
     bool drainAccess();
     void raiseReadMark(int32_t n);
     void dropQueuedCommands();
+    // The SMTP or NNTP client of the message being sent, so that a stop
+    // closes its connection too (a server that stops answering would
+    // otherwise hold the worker until the socket's time-out).
+    void setActiveClient(TcpClient* client);
+    void abortActiveClient();
+    friend class ActiveClient;
 
     MailboxAccess* access_;
     MailboxWindowLink* window_;
     Configuration* configuration_;
     String foldersDirectory_;
     int32_t headerPauseMs_ = 10;
+    // Set first thing by a stop request, so that an operation the stop
+    // breaks off already sees why when its connection fails.
+    std::atomic<bool> stopping_{false};
+    std::mutex clientLock_;
+    TcpClient* activeClient_ = nullptr;
 };
 
 // "37% (12K)": progress of a copy or a submission; with an unknown size

@@ -25,6 +25,18 @@ struct StoredHeaders {
 
 }  // namespace
 
+// Makes a client reachable by a stop request for as long as it exists.
+class ActiveClient {
+public:
+    ActiveClient(MailChecker& checker, TcpClient& client) : checker_(checker) { checker_.setActiveClient(&client); }
+    ~ActiveClient() { checker_.setActiveClient(nullptr); }
+    ActiveClient(const ActiveClient&) = delete;
+    ActiveClient& operator=(const ActiveClient&) = delete;
+
+private:
+    MailChecker& checker_;
+};
+
 void MailChecker::send(int32_t count, const MessageJob* jobs) {
     for (int32_t i = 0; i < count; ++i) {
         if (stopRequested())
@@ -136,17 +148,23 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
         return 1;
 
     SmtpClient client;
+    ActiveClient reachable(*this, client);
     const ServerSettings& smtp = provider->smtp;
     client.setUp(provider->name, smtp.host, smtp.port, smtp.authenticate, smtp.user, smtp.password);
     int32_t result = client.connect("domain");
     if (result != 0) {
-        log(client.errorText());
+        log(stopRequested() ? String("*** Operazione interrotta") : client.errorText());
         return result;
     }
     // From here on every way out closes the connection: QUIT after a refused
     // command; a plain close when stopped, or when the text was cut in the
     // middle of DATA (a QUIT there would be taken as more text).
     auto refused = [&](int32_t code) {
+        if (stopRequested()) {
+            client.abort();
+            log("*** Operazione interrotta");
+            return code;
+        }
         log(client.errorText());
         client.quit();
         return code;
@@ -200,7 +218,7 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
                 continue;
         }
         if (!client.writeLine(line.view())) {
-            String why = client.errorText();
+            String why = stopRequested() ? String("*** Operazione interrotta") : client.errorText();
             return brokenOff(client.lastError() ? client.lastError() : 1, why);
         }
     }
@@ -216,14 +234,20 @@ int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
     if (stopRequested())
         return 1;
     NntpClient client;
+    ActiveClient reachable(*this, client);
     const ServerSettings& nntp = provider->nntp;
     client.setUp(provider->name, nntp.host, nntp.port, nntp.authenticate, nntp.user, nntp.password);
     int32_t result = client.connect();
     if (result != 0) {
-        log(client.errorText());
+        log(stopRequested() ? String("*** Operazione interrotta") : client.errorText());
         return result;
     }
     auto refused = [&](int32_t code) {
+        if (stopRequested()) {
+            client.abort();
+            log("*** Operazione interrotta");
+            return code;
+        }
         log(client.errorText());
         client.quit();
         return code;
@@ -266,7 +290,7 @@ int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
                 continue;
         }
         if (!client.postLine(line.view())) {
-            String why = client.errorText();
+            String why = stopRequested() ? String("*** Operazione interrotta") : client.errorText();
             return brokenOff(client.lastError() ? client.lastError() : 1, why);
         }
     }

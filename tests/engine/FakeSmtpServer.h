@@ -1,0 +1,114 @@
+#pragma once
+// A small SMTP server for what the real one will not do: it records the
+// commands and the DATA text it receives, and can stop answering once the
+// text has ended (a server that hangs after the final dot).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FakeSmtpServer {
+public:
+    explicit FakeSmtpServer(bool hangAfterText) : hang_(hangAfterText) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeSmtpServer() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+    bool textEnded() const { return textEnded_; }
+    std::vector<std::string> commands() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return commands_;
+    }
+    std::string text() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return text_;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            converse(client);
+            ::close(client);
+        }
+    }
+    bool say(int client, const std::string& line) {
+        std::string out = line + "\r\n";
+        return ::send(client, out.data(), out.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
+    }
+    void converse(int client) {
+        say(client, "220 fake ESMTP");
+        std::string pending;
+        bool inText = false;
+        char buffer[8192];
+        while (!stop_) {
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            pending.append(buffer, static_cast<size_t>(n));
+            size_t end;
+            while ((end = pending.find("\r\n")) != std::string::npos) {
+                std::string line = pending.substr(0, end);
+                pending.erase(0, end + 2);
+                std::lock_guard<std::mutex> hold(lock_);
+                if (inText) {
+                    if (line == ".") {
+                        inText = false;
+                        textEnded_ = true;
+                        if (!hang_) say(client, "250 2.0.0 queued");
+                    } else {
+                        text_ += line + "\r\n";
+                    }
+                    continue;
+                }
+                commands_.push_back(line);
+                if (line == "DATA") {
+                    inText = true;
+                    say(client, "354 go ahead");
+                } else if (line == "QUIT") {
+                    say(client, "221 bye");
+                    return;
+                } else {
+                    say(client, "250 ok");
+                }
+            }
+        }
+    }
+
+    bool hang_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> textEnded_{false};
+    std::mutex lock_;
+    std::vector<std::string> commands_;
+    std::string text_;
+    std::thread thread_;
+};
