@@ -51,16 +51,24 @@ int zoneMinutes(const String& zone) {
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+int daysInMonth(int year, int month) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
 // Moves the time by `minutes`; the date follows across midnight. A date whose
-// month or day is out of range keeps its fields and only the day number moves.
+// month or day is out of range keeps those fields and only the day number
+// moves; a time out of range (hour 25) is left as it was read.
 void shiftMinutes(SystemTime& t, int64_t minutes) {
+    if (t.hour > 23 || t.minute > 59) return;
     int64_t total = int64_t(t.hour) * 60 + t.minute + minutes;
     int64_t days = floorDiv(total, 1440);
     total -= days * 1440;
     t.hour = static_cast<uint16_t>(total / 60);
     t.minute = static_cast<uint16_t>(total % 60);
     if (days == 0) return;
-    if (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31) {
+    if (t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= daysInMonth(t.year, t.month)) {
         SystemTime date = t;
         date.hour = date.minute = date.second = 0;
         SystemTime moved = SystemTime::fromEpochSeconds(date.toEpochSeconds() + days * 86400);

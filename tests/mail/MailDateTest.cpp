@@ -113,6 +113,10 @@ TEST(MailDate, OutOfRangeFieldsStayAsParsedAcrossMidnight) {
     // Unknown month and day name: the day moves, the odd fields stay.
     SystemTime t = parseMailDate("Xyz, 01 Foo 2001 23:30:00 +0000");
     EXPECT_EQ(fields(t), "2001-13-02 00:30:00 dow 7");
+    // A day past the end of its month is out of range too.
+    EXPECT_EQ(fields(parseMailDate("Sat, 31 Feb 2001 23:30:00 +0000")), "2001-02-32 00:30:00 dow 0");
+    // A time out of range is not converted at all.
+    EXPECT_EQ(fields(parseMailDate("Thu, 01 Mar 2001 25:70:00 +0000")), "2001-03-01 25:70:00 dow 4");
 }
 
 TEST(MailDate, WhatIsFormattedParsesBack) {
