@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <thread>
 #include "net/Socket.h"
@@ -199,4 +200,46 @@ TEST(SocketAbort, AnotherThreadEndsABlockedReadAtOnce) {
     EXPECT_EQ(rc, ECONNABORTED);
     EXPECT_FALSE(socket.isAlive());
     std::printf("abort ended the blocked read after %.3f ms\n", (returnedAt - abortedAt.load()) / 1e6);
+}
+
+TEST(SocketListener, AcceptsAConnectionAndAbortEndsTheWait) {
+    Socket listener;
+    ASSERT_EQ(listener.create(), 0);
+    listener.port = 0;   // any free port
+    ASSERT_EQ(listener.bind(), 0);
+    ASSERT_EQ(listener.listen(), 0);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener.handle(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    std::thread peer([&] {
+        Socket client;
+        client.create();
+        client.port = ntohs(address.sin_port);
+        if (client.connect("127.0.0.1") == 0) client.sendLine("hello");
+    });
+    Socket accepted;
+    ASSERT_EQ(listener.accept(accepted), 0);
+    String line;
+    EXPECT_TRUE(accepted.readLine(line));
+    EXPECT_EQ(line.str(), "hello");
+    peer.join();
+
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        listener.abort();
+    });
+    Socket never;
+    EXPECT_EQ(listener.accept(never), ECONNABORTED);
+    stopper.join();
+}
+
+TEST(SocketHosts, NamesAndAddresses) {
+    EXPECT_FALSE(Socket::localHostName().isEmpty());
+    String dotted;
+    ASSERT_TRUE(Socket::addressOfHost("localhost", dotted));
+    EXPECT_EQ(dotted.str().rfind("127.", 0), 0u) << dotted.str();
+    EXPECT_FALSE(Socket::addressOfHost("no-such-host.invalid", dotted));
+    String name;
+    EXPECT_FALSE(Socket::hostOfAddress("not an address", name));
 }
