@@ -1,0 +1,138 @@
+// The folder's MailboxAccess: connecting, the line budget of fetchHeaders,
+// the snapshot listing, error texts; and writers racing for new files.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include "engine/FolderAccess.h"
+#include "mail/FolderWriter.h"
+#include "mail/Message.h"
+#include "platform/SystemError.h"
+#include "tests/engine/EngineTestFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines readAll(FolderAccess& access) {
+    Lines lines;
+    String line;
+    while (access.readLine(line)) lines.push_back(line.str());
+    return lines;
+}
+
+TEST(FolderAccess, ConnectCreatesAMissingFolderAndListsAnEmptyOne) {
+    TempDir dir;
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "Nuova", false);
+    EXPECT_FALSE(access.isConnected());
+    EXPECT_EQ(access.messageCount(), 0);
+    EXPECT_EQ(access.connect(), 0);
+    EXPECT_TRUE(access.isConnected());
+    EXPECT_EQ(access.messageCount(), 0);
+    EXPECT_TRUE(fileExists(dir.file("Nuova")));
+    EXPECT_EQ(access.disconnect(), 0);
+    EXPECT_EQ(access.connect(), 0);   // existing and empty
+    EXPECT_EQ(access.fetchHeaders(1, 0), 1);
+    EXPECT_EQ(access.errorText(), systemErrorText(ENOENT));
+}
+
+TEST(FolderAccess, LineBudgetsOfFetchHeaders) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    writeFile(dir.file("F/1.eml"), crlf({"Subject: a", "From: b", "", "uno", "", "due", "tre"}) + "senza fine riga");
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", true);
+    ASSERT_EQ(access.connect(), 0);
+    struct Case {
+        int32_t lines;
+        Lines expected;
+    } cases[] = {
+        {0, {"Subject: a", "From: b", ""}},
+        {3, {"Subject: a", "From: b", "", "uno"}},   // header lines count too
+        {4, {"Subject: a", "From: b", "", "uno", "", "due"}},
+        {-1, {"Subject: a", "From: b", "", "uno", "", "due", "tre", "senza fine riga"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ASSERT_EQ(access.fetchHeaders(1, c.lines), 0);
+        EXPECT_EQ(readAll(access), c.expected);
+        EXPECT_FALSE(access.readFailed());
+        String line;
+        EXPECT_FALSE(access.readLine(line));   // and it stays at its end
+        EXPECT_TRUE(access.atEnd());
+    }
+    EXPECT_EQ(access.retrieve(1), 0);
+    EXPECT_EQ(readAll(access).size(), 8u);
+}
+
+TEST(FolderAccess, TheListingIsASnapshotUntilTheNextConnect) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    for (const char* name : {"3.eml", "10.eml", "7.eml"}) writeFile(dir.file(std::string("F/") + name), kPlain);
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", false);
+    ASSERT_EQ(access.connect(), 0);
+    EXPECT_EQ(access.messageName(1), "10.eml");
+    EXPECT_EQ(access.messagePath(3), String(dir.file("F/3.eml")));
+    ASSERT_EQ(access.remove(2), 0);
+    EXPECT_EQ(access.messageCount(), 3);
+    Message message;
+    int32_t number = 0;
+    bool done = false;
+    EXPECT_EQ(access.nextHeader(2, message, number, done), 1);   // deleted since the listing
+    EXPECT_EQ(access.nextHeader(3, message, number, done), 0);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(message.subject, "Primo");
+    EXPECT_FALSE(done);
+    EXPECT_EQ(access.nextHeader(4, message, number, done), 0);
+    EXPECT_TRUE(done);
+    access.disconnect();
+    EXPECT_EQ(access.messagePath(1), "");
+    ASSERT_EQ(access.connect(), 0);
+    EXPECT_EQ(access.messageCount(), 2);
+}
+
+TEST(FolderAccess, AnAbortFromAnotherThreadStopsTheNextRead) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    writeFile(dir.file("F/1.eml"), kPlain);
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", true);
+    ASSERT_EQ(access.connect(), 0);
+    ASSERT_EQ(access.retrieve(1), 0);
+    String line;
+    ASSERT_TRUE(access.readLine(line));
+    std::thread([&] { access.abort(); }).join();
+    EXPECT_FALSE(access.readLine(line));
+    EXPECT_TRUE(access.readFailed());
+    EXPECT_FALSE(access.isConnected());
+}
+
+TEST(FolderWriter, WritersRacingInOneFolderNeverShareAFile) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    constexpr int kThreads = 8, kEach = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                FolderWriter writer;
+                writer.setUp(String(dir.path() + "/"), "F");
+                LineStream* out = nullptr;
+                if (writer.createMessage(out) != 0) return;
+                out->writeLine("Subject: " + std::to_string(t) + "-" + std::to_string(i));
+                writer.close();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    Lines files = folderFiles(dir.file("F"));
+    ASSERT_EQ(files.size(), static_cast<size_t>(kThreads * kEach));
+    std::set<std::string> subjects;
+    for (const std::string& name : files) subjects.insert(readFile(dir.file("F/" + name)));
+    EXPECT_EQ(subjects.size(), files.size());   // every file holds one writer's message, whole
+}
+
+}  // namespace
