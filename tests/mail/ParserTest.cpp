@@ -315,6 +315,36 @@ TEST(ParserBody, ALimitDeliversThePartInPieces) {
     EXPECT_GT(calls, 3);
 }
 
+TEST(ParserBody, PiecesOfAnyLimitJoinToTheWholePart) {
+    // Held-back lines and open quoted-printable lines survive between calls.
+    std::string message =
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "one =\r\ntwo\r\n\r\n\r\nthree=\r\n\r\n--b\r\n\r\na\r\n\r\nb\r\n\r\n--b--\r\n";
+    std::vector<std::string> whole = parts(message);
+    for (size_t limit : {1, 2, 5}) {
+        String source(message);
+        StringStream in(source);
+        Message m;
+        m.parseHeaders(in);
+        std::vector<std::string> got;
+        String body;
+        StringStream sink(body);
+        m.readBody(in, sink);
+        while (m.nextPart(in)) {
+            body.clear();
+            size_t count = 0;
+            do ASSERT_TRUE(m.readBody(in, sink, &count, "> ", limit));
+            while (count >= limit);
+            got.push_back(body.str());
+        }
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0], "> one two\r\n> \r\n> \r\n> three") << limit;
+        EXPECT_EQ(got[1], "> a\r\n> \r\n> b\r\n") << limit;
+    }
+    EXPECT_EQ(whole.size(), 3u);
+}
+
 TEST(ParserBody, AFailingSinkIsReported) {
     String source("Subject: x\r\n\r\none\r\ntwo\r\n");
     StringStream in(source);
