@@ -55,7 +55,8 @@ int32_t NntpClient::connect() {
 int32_t NntpClient::login() {
     int32_t rc = command(String("AUTHINFO USER ") + user_.view());
     if (rc != 0) return rc;
-    rc = command(String("AUTHINFO PASS ") + password_.view());
+    // 281 to the user name alone: the server wants no password.
+    if (replyCode() != 281) rc = command(String("AUTHINFO PASS ") + password_.view());
     if (rc == 1) return 2;
     if (rc != 0) return rc;
     trace("User/Password OK");

@@ -37,6 +37,8 @@ TEST(NntpClient, LoginRetryOn480) {
         {true, "nino", {"480 auth first\r\n", "381 more\r\n", "481 wrong\r\n"}, 2,
          {"MODE READER", "AUTHINFO USER nino", "AUTHINFO PASS n3wspass"}},
         {true, "nino", {"480 auth first\r\n", "482 no such user\r\n"}, 1, {"MODE READER", "AUTHINFO USER nino"}},
+        {true, "nino", {"480 auth first\r\n", "281 no password needed\r\n", "200 reader\r\n"}, 0,
+         {"MODE READER", "AUTHINFO USER nino", "MODE READER"}},
         {false, "nino", {"480 auth first\r\n"}, 1, {"MODE READER"}},       // no credentials to use
         {true, "", {"480 auth first\r\n"}, 1, {"MODE READER"}},
         {true, "nino", {"502 no reader\r\n"}, 1, {"MODE READER"}},          // only 480 starts a log-in
