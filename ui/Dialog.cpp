@@ -28,6 +28,9 @@ int32_t Dialog::createFromResource(MessageLoop* owner, Window* parent, int resou
     if (!resource) return 1;
     MessageLoop* loop = owner ? owner : parent ? parent->ownerLoop() : gui::threadLoop();
     if (!loop) return 1;
+    // A window thread's first window makes its loop the thread's loop (for
+    // message boxes and popup menus shown without a window).
+    if (owner) gui::adoptThreadLoop(owner);
     const WindowHandle h = WindowRegistry::allocate();
     if (!bind(h, loop, parent, true, true)) return 1;
     resourceId_ = resourceId;
@@ -276,5 +279,13 @@ void Dialog::showItem(int controlId, bool visible) {
 void Dialog::focusItem(int controlId) {
     gui::invoke([&] {
         if (QWidget* w = controlWidget(controlId)) w->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool Dialog::loadAccelerators(int tableId) {
+    const std::vector<AcceleratorResource>* table = Resources::accelerators(tableId);
+    if (!table) return false;
+    return gui::invoke([&] {
+        if (DialogWidget* d = dialogWidget()) d->addAccelerators(*table);
     });
 }

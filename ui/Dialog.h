@@ -39,6 +39,9 @@ public:
     int recordedWidth() const { return recordedWidth_; }
     int recordedHeight() const { return recordedHeight_; }
 
+    // Installs an accelerator table of our resources; false when missing.
+    bool loadAccelerators(int tableId);
+
     // The dialog procedure's answer for the message being handled.
     void setResult(intptr_t value);
 

@@ -21,6 +21,9 @@
 #include <QVariant>
 #include "base/MessageBox.h"
 #include "ui/Icons.h"
+#include "ui/Menu.h"
+#include <QKeySequence>
+#include <QShortcut>
 #include "ui/ListViewWidget.h"
 #include "ui/Notifications.h"
 #include "ui/Resources.h"
@@ -92,7 +95,19 @@ DialogWidget::DialogWidget(const DialogResource& r, WindowHandle handle, std::ve
     for (const BuiltControl& b : controls)
         if (qobject_cast<QGroupBox*>(b.widget.data())) b.widget->lower();
 
-    resize(initialClient_);
+    if (r.menuId)
+        if (const MenuResource* menu = Resources::menu(r.menuId)) {
+            auto* bar = new QMenuBar(this);
+            auto* root = new QMenu(bar);
+            root->setObjectName("kestoMenuBarRoot");
+            Menu::fill(root, menu->items);
+            for (QAction* a : root->actions()) bar->addAction(a);
+            connect(bar, &QMenuBar::triggered, this, [this](QAction* a) {
+                if (int id = a->property("kestoCommand").toInt()) postCommand(id, 0, 0);
+            });
+            setMenuBarWidget(bar);
+        }
+    resize(initialClient_ + QSize(0, layout_->menuBar() ? layout_->menuBar()->sizeHint().height() : 0));
     if (!r.hasStyle("resizable")) layout_->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -287,8 +302,17 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
     WindowRegistry::post(handle_, WM_CLOSE, 0, 0);
 }
 
+void DialogWidget::addToolbar(QWidget* toolbar) {
+    toolbar->setParent(client_);
+    toolbar_ = toolbar;
+    toolbar->setGeometry(0, 0, std::max(client_->width(), initialClient_.width()), toolbar->sizeHint().height());
+    toolbar->show();
+    toolbar->raise();
+}
+
 void DialogWidget::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    if (toolbar_) toolbar_->setGeometry(0, 0, client_->width(), toolbar_->sizeHint().height());
     WindowRegistry::post(handle_, WM_SIZE, 0, makeSizeParam(client_->width(), client_->height()));
 }
 
@@ -301,3 +325,13 @@ void DialogWidget::changeEvent(QEvent* event) {
 void DialogWidget::setMenuBarWidget(QMenuBar* bar) { layout_->setMenuBar(bar); }
 
 void DialogWidget::addTopWidget(QWidget* widget) { layout_->insertWidget(layout_->count() - 1, widget); }
+
+void DialogWidget::addAccelerators(const std::vector<AcceleratorResource>& table) {
+    for (const AcceleratorResource& a : table) {
+        auto* shortcut = new QShortcut(QKeySequence(a.key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int command = a.command;
+        // An accelerator's WM_COMMAND carries the notification code 1.
+        connect(shortcut, &QShortcut::activated, this, [this, command] { postCommand(command, 1, 0); });
+    }
+}

@@ -16,6 +16,7 @@
 
 struct DialogResource;
 struct ControlResource;
+struct AcceleratorResource;
 class QMenuBar;
 class QVBoxLayout;
 
@@ -36,6 +37,11 @@ public:
     // Widgets above the client area (menu bar, toolbar).
     void setMenuBarWidget(QMenuBar* bar);
     void addTopWidget(QWidget* widget);
+    // A toolbar covers the top of the client area across its whole width,
+    // as the window's resource expects (it leaves room there).
+    void addToolbar(QWidget* toolbar);
+    // Keys of an accelerator table post WM_COMMAND (code 1) to the dialog.
+    void addAccelerators(const std::vector<AcceleratorResource>& table);
     // Client size at creation: the reference of the anchored layout.
     QSize initialClientSize() const { return initialClient_; }
 
@@ -59,4 +65,5 @@ private:
     QWidget* client_;
     QSize initialClient_;
     QList<QPointer<QWidget>> pushButtons_;
+    QPointer<QWidget> toolbar_;
 };

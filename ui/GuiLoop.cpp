@@ -96,6 +96,10 @@ MessageLoop* threadLoop() {
 
 void setThreadLoop(MessageLoop* loop) { registeredLoop = loop; }
 
+void adoptThreadLoop(MessageLoop* loop) {
+    if (!registeredLoop && !isGuiThread()) registeredLoop = loop;
+}
+
 int32_t runUntilQuit(MessageLoop* loop) {
     if (auto* guiLoop = dynamic_cast<GuiLoop*>(loop)) return guiLoop->runNested();
     return loop->pump();

@@ -51,6 +51,8 @@ GuiLoop* mainLoop();
 // (a thread without a window, such as a listener showing a modal dialog).
 MessageLoop* threadLoop();
 void setThreadLoop(MessageLoop* loop);
+// Registers the loop for the calling thread unless one is registered already.
+void adoptThreadLoop(MessageLoop* loop);
 
 // Runs `loop` on the calling thread until a WM_QUIT (the GUI loop nests).
 int32_t runUntilQuit(MessageLoop* loop);

@@ -11,6 +11,10 @@
 
 Window::Window() = default;
 
+QWidget* Window::widget() const { return static_cast<QWidget*>(widget_.data()); }
+
+void Window::setWidget(QWidget* widget) { widget_ = widget; }
+
 Window::~Window() {
     if (handle_ == 0) return;
     if (owned_) destroy();
@@ -47,11 +51,10 @@ void Window::dispatchMessage(const ThreadMessage& m) { windowProc(m.message, m.w
 
 void Window::destroy() {
     if (handle_ == 0) return;
-    QPointer<QWidget>& w = widget_;
-    gui::invoke([&w] {
-        if (w) {
+    gui::invoke([this] {
+        if (QWidget* w = widget()) {
             w->hide();
-            delete w.data();
+            delete w;
         }
     });
     onDestroy();
@@ -158,13 +161,13 @@ intptr_t Window::send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 String Window::text() const {
     QString t;
-    gui::invoke([&] { t = widgets::text(widget_.data()); });
+    gui::invoke([&] { t = widgets::text(widget()); });
     return fromQt(t);
 }
 
 void Window::setText(const String& text) {
     QString t = toQt(text);
-    gui::invoke([&] { widgets::setText(widget_.data(), t); });
+    gui::invoke([&] { widgets::setText(widget(), t); });
 }
 
 int32_t Window::intValue() const {
@@ -175,58 +178,58 @@ void Window::setIntValue(int32_t value) { setText(String::fromInt(value)); }
 
 String Window::selectedText() const {
     QString t;
-    gui::invoke([&] { t = widgets::selectedText(widget_.data()); });
+    gui::invoke([&] { t = widgets::selectedText(widget()); });
     return fromQt(t);
 }
 
 int Window::selectionStart() const {
     int start = 0;
-    gui::invoke([&] { start = widgets::selectionStart(widget_.data()); });
+    gui::invoke([&] { start = widgets::selectionStart(widget()); });
     return start;
 }
 
 String Window::comboItemText(int index) const {
     QString t;
-    gui::invoke([&] { t = widgets::comboItemText(widget_.data(), index); });
+    gui::invoke([&] { t = widgets::comboItemText(widget(), index); });
     return fromQt(t);
 }
 
 void Window::show() {
     gui::invoke([&] {
-        if (!widget_) return;
-        widget_->show();
-        if (widget_->isWindow()) widget_->showNormal();
+        if (!widget()) return;
+        widget()->show();
+        if (widget()->isWindow()) widget()->showNormal();
     });
 }
 
 void Window::hide() {
-    gui::invoke([&] { if (widget_) widget_->hide(); });
+    gui::invoke([&] { if (widget()) widget()->hide(); });
 }
 
 bool Window::isVisible() const {
     bool visible = false;
-    gui::invoke([&] { visible = widget_ && widget_->isVisible(); });
+    gui::invoke([&] { visible = widget() && widget()->isVisible(); });
     return visible;
 }
 
 void Window::enable(bool enabled) {
-    gui::invoke([&] { if (widget_) widget_->setEnabled(enabled); });
+    gui::invoke([&] { if (widget()) widget()->setEnabled(enabled); });
 }
 
 bool Window::isEnabled() const {
     bool enabled = false;
-    gui::invoke([&] { enabled = widget_ && widget_->isEnabled(); });
+    gui::invoke([&] { enabled = widget() && widget()->isEnabled(); });
     return enabled;
 }
 
 void Window::setFocus() {
-    gui::invoke([&] { if (widget_) widget_->setFocus(Qt::OtherFocusReason); });
+    gui::invoke([&] { if (widget()) widget()->setFocus(Qt::OtherFocusReason); });
 }
 
 void Window::activate() {
     gui::invoke([&] {
-        if (!widget_) return;
-        QWidget* top = widget_->window();
+        if (!widget()) return;
+        QWidget* top = widget()->window();
         top->raise();
         top->activateWindow();
     });
@@ -235,11 +238,11 @@ void Window::activate() {
 void Window::setTimer(uintptr_t timerId, int periodMs) {
     const WindowHandle target = handle_;
     gui::invoke([&] {
-        if (!widget_) return;
+        if (!widget()) return;
         const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));
-        auto* timer = widget_->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
+        auto* timer = widget()->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
         if (!timer) {
-            timer = new QTimer(widget_.data());
+            timer = new QTimer(widget());
             timer->setObjectName(name);
             QObject::connect(timer, &QTimer::timeout, timer,
                              [target, timerId] { WindowRegistry::post(target, WM_TIMER, timerId, 0); });
@@ -250,8 +253,8 @@ void Window::setTimer(uintptr_t timerId, int periodMs) {
 
 void Window::killTimer(uintptr_t timerId) {
     gui::invoke([&] {
-        if (!widget_) return;
+        if (!widget()) return;
         const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));
-        delete widget_->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
+        delete widget()->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
     });
 }

@@ -90,7 +90,7 @@ public:
     bool ownsWindow() const { return owned_; }
     uint32_t currentMessage() const { return message_; }
     // The widget; dereference it on the GUI thread only.
-    QWidget* widget() const { return widget_.data(); }
+    QWidget* widget() const;
     // True on the thread that runs the owning loop's messages.
     bool isOwnerThread() const;
 
@@ -99,7 +99,7 @@ protected:
     bool bind(WindowHandle handle, MessageLoop* loop, Window* parent, bool owned, bool registerWithLoop);
     // Forgets handle and widget (without destroying anything).
     void unbind();
-    void setWidget(QWidget* widget) { widget_ = widget; }
+    void setWidget(QWidget* widget);
     void setUserValue(intptr_t value) { userValue_ = value; }
     // The handle of a child control by id, for WM_NOTIFY records (dialogs).
     virtual WindowHandle controlHandleForNotify(int controlId) const;
@@ -119,5 +119,5 @@ private:
     bool owned_ = false;
     bool loopRegistered_ = false;
     uint64_t ownerThread_ = 0;
-    QPointer<QWidget> widget_;
+    QPointer<QObject> widget_;   // the QWidget
 };

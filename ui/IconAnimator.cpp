@@ -1,0 +1,47 @@
+#include "ui/IconAnimator.h"
+
+#include <chrono>
+#include <thread>
+#include "ui/GuiThread.h"
+#include "ui/Icons.h"
+
+IconAnimator::~IconAnimator() {
+    // The thread only shows icons: ask it to stop and wait for it serving
+    // hand-overs, so that a last showFrame on the GUI thread is not blocked.
+    requestStop();
+    gui::waitUntil([this] { return !threadAlive(); }, -1);
+}
+
+void IconAnimator::addFrame(int iconResourceId, int durationMs) { addFrame(resourceIcon(iconResourceId), durationMs); }
+
+void IconAnimator::addFrame(const QIcon& icon, int durationMs) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    frames_.push_back({icon, durationMs});
+}
+
+int IconAnimator::frameCount() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return static_cast<int>(frames_.size());
+}
+
+QIcon IconAnimator::frameIcon(int index) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return index >= 0 && index < static_cast<int>(frames_.size()) ? frames_[static_cast<size_t>(index)].icon : QIcon();
+}
+
+void IconAnimator::showFrame(int index) { current_ = index; }
+
+void IconAnimator::run() {
+    if (frameCount() == 0) return;
+    while (!isStopRequested()) {
+        const int index = current_;
+        showFrame(index);
+        int duration;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            duration = frames_[static_cast<size_t>(index)].durationMs;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+        current_ = (index + 1) % frameCount();
+    }
+}

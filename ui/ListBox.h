@@ -1,0 +1,34 @@
+#pragma once
+// A list box. A right press selects the entry under the pointer as a left
+// press would; the right release reaches the parent's onRightClick
+// (WM_NOTIFY NM_RCLICK with the list box's id and handle). A sorted list box
+// (style "sorted") keeps its entries in case-insensitive order. Each entry
+// may carry a value of the owner's (itemData).
+
+#include "ui/Control.h"
+
+class ListBox : public Control {
+public:
+    int addString(const String& text);      // the new entry's index
+    int count() const;
+    bool deleteString(int index);
+    int currentIndex() const;               // -1 when none
+    bool setCurrentIndex(int index);        // -1 clears
+    void deleteAll();
+    int textLength(int index) const;        // -1 for a bad index
+    String itemText(int index) const;
+    bool setItemData(int index, intptr_t value);
+    intptr_t itemData(int index) const;     // 0 for a bad index
+};
+
+class ComboBox : public Control {
+public:
+    int addString(const String& text);
+    int count() const;
+    int currentIndex() const;
+    bool setCurrentIndex(int index);
+    void deleteAll();
+    String itemText(int index) const { return comboItemText(index); }
+    bool setItemData(int index, intptr_t value);
+    intptr_t itemData(int index) const;
+};

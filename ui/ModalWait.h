@@ -1,0 +1,25 @@
+#pragma once
+// Waiting for something the GUI thread finishes later (a message box, a
+// popup menu, a file dialog) without blocking the waiting thread's queue:
+// the caller handles its loop's messages until `finish` is called (from any
+// thread). On the GUI thread this nests Qt's loop, as a modal run there does.
+
+#include <atomic>
+#include <cstdint>
+#include "base/MessageLoop.h"
+
+class ModalWait {
+public:
+    // loop: the calling thread's loop (nullptr: gui::threadLoop()).
+    explicit ModalWait(MessageLoop* loop = nullptr);
+    // Handles messages until finish; returns the code given to finish (0
+    // when a WM_QUIT for the whole thread came first; that quit is passed on).
+    int32_t wait();
+    void finish(int32_t code);
+    bool isFinished() const { return finished_.load(); }
+
+private:
+    MessageLoop* loop_;
+    std::atomic<bool> finished_{false};
+    std::atomic<int32_t> code_{0};
+};
