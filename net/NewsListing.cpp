@@ -33,14 +33,15 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 }  // namespace
 
 void parseOverviewLine(std::string_view line, OverviewRecord& record) {
-    record = OverviewRecord();
+    // Assigned in place, so that a record read line after line keeps its
+    // buffers (a listing has tens of thousands of lines).
     std::string_view rest = line;
     record.number = static_cast<int32_t>(leadingDigits(takeField(rest), INT32_MAX));
-    record.subject = String(takeField(rest));
-    record.from = String(takeField(rest));
-    record.date = String(takeField(rest));
-    record.messageId = String(takeField(rest));
-    record.references = String(takeField(rest));
+    record.subject.str().assign(takeField(rest));
+    record.from.str().assign(takeField(rest));
+    record.date.str().assign(takeField(rest));
+    record.messageId.str().assign(takeField(rest));
+    record.references.str().assign(takeField(rest));
     record.bytes = leadingDigits(takeField(rest), INT64_MAX / 16);
     record.lines = static_cast<int32_t>(leadingDigits(rest, INT32_MAX));
 }

@@ -109,17 +109,16 @@ int32_t NntpClient::nextOverview(OverviewRecord& record, bool& done) {
 }
 
 int32_t NntpClient::nextOverview(Message& message, bool& done) {
-    OverviewRecord record;
-    int32_t rc = nextOverview(record, done);
+    int32_t rc = nextOverview(record_, done);
     if (rc != 0 || done) return rc;
-    message.subject = decodeHeaderWords(record.subject.view());
-    message.from = record.from;
-    message.date = record.date;
-    message.messageId = record.messageId;
-    message.references = record.references;
-    message.size = record.bytes;
-    message.lineCount = record.lines;
-    message.articleNumber = record.number;
+    message.subject = decodeHeaderWords(record_.subject.view());
+    message.from.str().assign(record_.from.view());
+    message.date.str().assign(record_.date.view());
+    message.messageId.str().assign(record_.messageId.view());
+    message.references.str().assign(record_.references.view());
+    message.size = record_.bytes;
+    message.lineCount = record_.lines;
+    message.articleNumber = record_.number;
     return 0;
 }
 

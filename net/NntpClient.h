@@ -75,4 +75,5 @@ private:
     bool posting_ = false;
     std::string pending_;   // article text not yet sent
     String line_;
+    OverviewRecord record_;
 };

@@ -201,6 +201,7 @@ uint64_t rawXover(int32_t first, int32_t last) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     loadEnv();
     int32_t articles = argc > 1 ? std::atoi(argv[1]) : 10000;
     std::printf("filling the mailbox...\n");
@@ -248,9 +249,9 @@ int main(int argc, char** argv) {
         client.quit();
     }
     uint64_t rawBytes = 0;
-    double raw = best(3, [&] { rawBytes = rawXover(first, last); });
+    double raw = best(5, [&] { rawBytes = rawXover(first, last); });
     int32_t lines = 0;
-    double oursXover = best(3, [&] {
+    double oursXover = best(5, [&] {
         NntpClient client;
         newsConnect(client);
         int32_t f, l;
