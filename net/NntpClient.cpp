@@ -3,6 +3,7 @@
 #include <cstdio>
 #include "mail/HeaderWords.h"
 #include "mail/Message.h"
+#include "net/DotStuffing.h"
 #include "net/ReplyParsing.h"
 
 namespace {
@@ -178,8 +179,7 @@ bool NntpClient::postLine(std::string_view text) {
         return TcpClient::writeLine(text, count);
     }
     if (lastError_ != 0) return false;
-    if (!text.empty() && text[0] == '.') pending_.push_back('.');
-    pending_.append(text).append("\r\n");
+    appendStuffedLine(pending_, text);
     return pending_.size() < kTextChunk || flushPost();
 }
 

@@ -39,7 +39,7 @@ public:
     int32_t listGroups(const SystemTime* since = nullptr);
     int32_t nextGroup(GroupRecord& record, bool& done);
     int32_t post();
-    // One line of the article: a leading dot doubled.
+    // One line of the article: a leading dot doubled (see appendStuffedLine).
     bool postLine(std::string_view text);
     int32_t endPost();
 

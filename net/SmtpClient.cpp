@@ -1,6 +1,7 @@
 #include "net/SmtpClient.h"
 
 #include "mail/Base64.h"
+#include "net/DotStuffing.h"
 
 namespace {
 constexpr size_t kTextChunk = 64 * 1024;
@@ -85,11 +86,9 @@ bool SmtpClient::writeLine(std::string_view text, size_t& count) {
     count = 0;
     if (!multiLine_) return TcpClient::writeLine(text, count);
     if (lastError_ != 0) return false;   // an earlier write of the text failed
-    bool stuffed = !text.empty() && text[0] == '.';
-    if (stuffed) pending_.push_back('.');
-    pending_.append(text).append("\r\n");
+    size_t added = appendStuffedLine(pending_, text);
     if (pending_.size() >= kTextChunk && !flushText()) return false;
-    count = text.size() + 2 + (stuffed ? 1 : 0);
+    count = added;
     return true;
 }
 

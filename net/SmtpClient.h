@@ -29,7 +29,8 @@ public:
     int32_t data();
     int32_t endData();
 
-    // In DATA mode: the text with a leading dot doubled, then CR LF.
+    // In DATA mode: the text with a leading dot doubled, then CR LF (see
+    // appendStuffedLine for a CR or LF inside the text).
     bool writeLine(std::string_view text, size_t& count) override;
     using TcpClient::writeLine;
     bool write(const void* data, size_t length, size_t& count) override;

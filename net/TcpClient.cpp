@@ -1,6 +1,7 @@
 #include "net/TcpClient.h"
 
 #include <cerrno>
+#include "net/DotStuffing.h"
 #include "platform/SystemError.h"
 
 int leadingNumber(std::string_view text) {
@@ -72,6 +73,9 @@ int32_t TcpClient::sendCommand(std::string_view line) {
     lastError_ = 0;
     lastErrorText_.clear();
     readFailed_ = false;
+    // A line end inside a value (an address, a group name) would let the
+    // rest go out as a command of its own.
+    if (!isSafeCommandLine(line)) return socketFailed(EINVAL);
     int32_t rc = socket_.sendLine(line);
     return rc == 0 ? 0 : socketFailed(rc);
 }

@@ -79,7 +79,8 @@ protected:
     // Connect and read the greeting (positive needed). On any failure the
     // socket is closed again.
     int32_t openConnection();
-    // Sends one command line (with its CR LF, in one call). 0 or errno.
+    // Sends one command line (with its CR LF, in one call). 0 or errno;
+    // EINVAL, sending nothing, for a line with a CR, LF or NUL in it.
     int32_t sendCommand(std::string_view line);
     // Reads a reply through its last line into the reply buffer: 0, 1 or errno.
     int32_t readReply();

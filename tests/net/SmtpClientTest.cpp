@@ -69,12 +69,14 @@ TEST(SmtpClient, PlainSubmissionIsExactlyTheseCommands) {
     ASSERT_TRUE(client.writeLine(".", count));
     std::string longLine(100000, 'L');
     ASSERT_TRUE(client.writeLine(longLine, count));
+    ASSERT_TRUE(client.writeLine("bare\n.\nQUIT\rcr", count));   // from a file with other line ends
+    EXPECT_EQ(count, 20u);
     ASSERT_TRUE(client.writeLine("last", count));
     ASSERT_EQ(client.endData(), 0);
     EXPECT_EQ(client.quit(), 0);
     EXPECT_EQ(s.finish(), (Lines{"HELO domain", "MAIL FROM:<anna@example.com>", "RCPT TO:<bruno@example.com>",
                                  "RCPT TO:<carla@example.com>", "DATA", "<text>", "QUIT"}));
-    EXPECT_EQ(s.text, "Subject: dots\r\n\r\n..a\r\n..\r\n" + longLine + "\r\nlast\r\n.\r\n");
+    EXPECT_EQ(s.text, "Subject: dots\r\n\r\n..a\r\n..\r\n" + longLine + "\r\nbare\r\n..\r\nQUIT\r\ncr\r\nlast\r\n.\r\n");
 }
 
 TEST(SmtpClient, AuthLoginCodes) {
@@ -163,4 +165,18 @@ TEST(SmtpClient, RefusedStepsGiveOne) {
     client.setUp("test", "127.0.0.1", greeting.server->port(), false, "", "");
     EXPECT_EQ(client.connect(), 1);
     EXPECT_EQ(client.errorText().str(), "Server: 554 go away");
+}
+
+TEST(SmtpClient, LineEndsInsideAValueNeverReachTheServer) {
+    SmtpScript s;
+    s.replies = {"250 hi\r\n", "250 ok\r\n"};
+    s.start();
+    SmtpClient client;
+    client.setUp("test", "127.0.0.1", s.server->port(), false, "", "");
+    ASSERT_EQ(client.connect(), 0);
+    EXPECT_EQ(client.mailFrom("a@b>\r\nRCPT TO:<victim@example.com"), EINVAL);
+    EXPECT_EQ(client.mailFrom(String(std::string("a@b\nx", 5))), EINVAL);
+    EXPECT_EQ(client.mailFrom("a@b"), 0);
+    client.abort();
+    EXPECT_EQ(s.finish(), (Lines{"HELO domain", "MAIL FROM:<a@b>"}));
 }
