@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "net/DotStuffing.h"
 #include "net/NewsListing.h"
 #include "net/ReplyParsing.h"
 #include "net/Socket.h"
@@ -23,12 +24,32 @@ void parseAsLine(std::string_view line) {
     scanSignedNumbers(line, status, 4);
 }
 
+
+// The text of an outgoing message: whatever the line holds, the output is
+// CR LF lines only, none of them a lone ".", and unstuffing gives back the
+// pieces of the line.
+void checkStuffing(std::string_view text) {
+    std::string out;
+    size_t added = appendStuffedLine(out, text);
+    if (added != out.size() || out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0) std::abort();
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find("\r\n", start);
+        if (end == std::string::npos) std::abort();
+        std::string_view line(out.data() + start, end - start);
+        if (line.find_first_of("\r\n") != std::string_view::npos) std::abort();
+        if (line == ".") std::abort();
+        start = end + 2;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 100000) return 0;
     int mode = data[0] % 3;
     std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
+    checkStuffing(stream);
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
