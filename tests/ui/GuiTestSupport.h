@@ -57,3 +57,35 @@ protected:
 private:
     std::function<void(BodyThread&)> body_;
 };
+
+#include <QWidget>
+
+// The visible top-level window with this title, or nullptr.
+inline QWidget* visibleWindow(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title) return w;
+    return nullptr;
+}
+
+inline QWidget* waitForWindow(const QString& title, int limitMs = 5000) {
+    QWidget* found = nullptr;
+    spinUntil([&] { return (found = visibleWindow(title)) != nullptr; }, limitMs);
+    return found;
+}
+
+// Runs a body on a window thread of its own and tells when it has finished.
+class Background {
+public:
+    explicit Background(std::function<void()> body)
+        : thread_([this, body = std::move(body)](BodyThread&) {
+              body();
+              done_ = true;
+          }) {
+        thread_.start();
+    }
+    bool waitDone(int limitMs = 5000) { return spinUntil([this] { return done_.load(); }, limitMs); }
+    ~Background() { waitDone(10000); }
+private:
+    std::atomic<bool> done_{false};
+    BodyThread thread_;
+};
