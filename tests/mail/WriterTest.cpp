@@ -99,6 +99,7 @@ TEST(Writer, FolderCopyHasThePrivateLinesOnTop) {
 
     // Transmitted: no private line, everything else unchanged.
     out.str() += "X-Kesto-Tmp-Provider: in the body stays\r\n";
+    out.str().insert(0, "x-kesto-TMP-other: any case\r\n");
     StringStream copyIn(out);
     String sent;
     StringStream copyOut(sent);
@@ -106,6 +107,7 @@ TEST(Writer, FolderCopyHasThePrivateLinesOnTop) {
     ASSERT_TRUE(copyWithoutPrivateHeaders(copyIn, copyOut, &bytes));
     EXPECT_EQ(sent.find("X-Kesto-Tmp-Bcc"), -1);
     EXPECT_EQ(sent.find("X-Kesto-Tmp-SentFolder"), -1);
+    EXPECT_EQ(sent.find("any case"), -1);
     EXPECT_TRUE(sent.startsWith("X-Mailer: "));
     EXPECT_NE(sent.find("X-Kesto-Tmp-Provider: in the body stays\r\n"), -1);
     EXPECT_EQ(bytes, static_cast<int64_t>(out.size()));
