@@ -1,6 +1,7 @@
 // Fuzz target for what servers send: the status-line and message-line
 // readers of the socket (fed through a socket pair), the NNTP listing line
-// parsers and the status-line number scanners.
+// parsers, the status-line number scanners, and the dot-stuffing of
+// outgoing text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
