@@ -59,9 +59,15 @@ bool ListBox::deleteString(int index) {
 }
 
 int ListBox::currentIndex() const {
+    // The selected entry: the focus mark alone (Qt puts it on the first
+    // entry when the list gets the focus) is not a choice.
     int index = -1;
     gui::invoke([&] {
-        if (QListWidget* l = listOf(controlWidget())) index = l->currentRow();
+        QListWidget* l = listOf(controlWidget());
+        if (!l) return;
+        const QList<QListWidgetItem*> selected = l->selectedItems();
+        if (selected.isEmpty()) return;
+        index = selected.contains(l->currentItem()) ? l->currentRow() : l->row(selected.front());
     });
     return index;
 }

@@ -12,7 +12,7 @@ public:
     int addString(const String& text);      // the new entry's index
     int count() const;
     bool deleteString(int index);
-    int currentIndex() const;               // -1 when none
+    int currentIndex() const;               // the selected entry, -1 when none
     bool setCurrentIndex(int index);        // -1 clears
     void deleteAll();
     int textLength(int index) const;        // -1 for a bad index

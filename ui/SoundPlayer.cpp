@@ -18,7 +18,19 @@ SoundPlayer& SoundPlayer::instance() {
     return player;
 }
 
-SoundPlayer::SoundPlayer() : thread_([this] { run(); }) {}
+#ifdef KESTO_HAVE_ALSA
+namespace {
+// Without a sound card the library reports every failed open on standard
+// error; a missing device is normal here and silence is the answer.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+#endif
+
+SoundPlayer::SoundPlayer() : thread_([this] { run(); }) {
+#ifdef KESTO_HAVE_ALSA
+    snd_lib_error_set_handler(&quietAlsa);
+#endif
+}
 
 SoundPlayer::~SoundPlayer() {
     {
