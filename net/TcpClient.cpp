@@ -126,7 +126,12 @@ String TcpClient::errorText() const {
 }
 
 bool TcpClient::readDotLine(String& line) {
-    if (!multiLine_) return socket_.readLine(line);
+    if (!multiLine_) {
+        // No response is being read: nothing here belongs to a message, and
+        // waiting for lines the server will never send would block the caller.
+        line.clear();
+        return false;
+    }
     if (!socket_.readLine(line)) {
         // The response ended without its "." line: the data is incomplete.
         multiLine_ = false;

@@ -90,10 +90,11 @@ protected:
     void closeConnection();
     // A socket call failed with `error`: record it, return the result code.
     int32_t socketFailed(int32_t error);
-    // Algorithm of the dot-terminated responses: in multi-line mode a line
-    // "." ends the response (false, line empty, mode off) and one leading
-    // dot is removed from any other line. A connection that ends before the
-    // "." gives false with readFailed() set and the error recorded.
+    // The lines of a dot-terminated response: in multi-line mode a line "."
+    // ends the response (false, line empty, mode off) and one leading dot is
+    // removed from any other line. A connection that ends before the "."
+    // gives false with readFailed() set and the error recorded. Outside a
+    // response: false at once, reading nothing.
     bool readDotLine(String& line);
     // The leading decimal number of the reply (0 when none).
     int replyCode() const;

@@ -52,6 +52,9 @@ TEST(Pop3Client, SessionCommandsAndMessageLines) {
     EXPECT_FALSE(client.multiLineMode());
     EXPECT_FALSE(client.readFailed());
     EXPECT_TRUE(client.atEnd());
+    String after("x");
+    EXPECT_FALSE(client.readLine(after)) << "past the end nothing is read (the next reply stays)";
+    EXPECT_EQ(after.str(), "");
 
     ASSERT_EQ(client.retrieve(2), 0);
     EXPECT_EQ(readAll(client), (Lines{"Subject: hi", "", ".", "..two", "x", "", "end"}));
