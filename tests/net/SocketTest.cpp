@@ -243,3 +243,48 @@ TEST(SocketHosts, NamesAndAddresses) {
     String name;
     EXPECT_FALSE(Socket::hostOfAddress("not an address", name));
 }
+
+namespace {
+
+// A listener whose queue (backlog 0) is full after one connection that is
+// never accepted: further connects get no answer to their SYN.
+struct FullListener {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port = 0;
+    Socket first;
+    FullListener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        first.create();
+        first.port = port;
+        first.connect("127.0.0.1");
+    }
+    ~FullListener() { ::close(fd); }
+};
+
+}  // namespace
+
+TEST(SocketTimeouts, ConnectWithoutAnswerTimesOutOrIsAborted) {
+    FullListener full;
+    Socket late;
+    ASSERT_EQ(late.create(), 0);
+    late.port = full.port;
+    late.setTimeouts(200, Socket::kDefaultIdleTimeoutMs);
+    EXPECT_EQ(late.connect("127.0.0.1"), ETIMEDOUT);
+
+    Socket aborted;   // the default 30 s connect time-out: only abort ends it
+    ASSERT_EQ(aborted.create(), 0);
+    aborted.port = full.port;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        aborted.abort();
+    });
+    EXPECT_EQ(aborted.connect("127.0.0.1"), ECONNABORTED);
+    stopper.join();
+}
