@@ -5,6 +5,7 @@
 // thread). On the GUI thread this nests Qt's loop, as a modal run there does.
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include "base/MessageLoop.h"
 
@@ -20,6 +21,9 @@ public:
 
 private:
     MessageLoop* loop_;
+    // Held by finish while it posts: the waiter, once woken, may end its
+    // thread and with it the loop, so it returns only after finish is done.
+    std::mutex posting_;
     std::atomic<bool> finished_{false};
     std::atomic<int32_t> code_{0};
 };

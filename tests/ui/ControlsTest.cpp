@@ -213,10 +213,11 @@ TEST_F(Controls, ListViewKeysSelectionAndKeyMap) {
     QTest::keyClick(v, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return dialog.entries().size() >= 3; }));
     std::vector<std::string> got = dialog.entries();
-    // The notification and the key map's command, then Enter.
-    EXPECT_NE(std::find(got.begin(), got.end(), "keydown 46"), got.end());
-    EXPECT_NE(std::find(got.begin(), got.end(), "command 40002"), got.end());
-    EXPECT_EQ(got.back(), "return");
+    // The notification, the key map's command (posted by the control when it
+    // handles the key, so it may come after later input) and Enter.
+    for (const char* e : {"keydown 46", "command 40002", "return"})
+        EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << e;
+    EXPECT_LT(std::find(got.begin(), got.end(), "keydown 46"), std::find(got.begin(), got.end(), "return"));
 }
 
 TEST_F(Controls, ListBoxRightClickSelectsAndReachesOnRightClick) {
