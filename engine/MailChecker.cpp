@@ -5,6 +5,8 @@
 #include "base/MessageBox.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
+#include "engine/Pop3Access.h"
+#include "mail/FolderWriter.h"
 #include "net/TcpClient.h"
 
 MailChecker::MailChecker(MailboxAccess* access, MailboxWindowLink* window, Configuration* configuration,
@@ -224,4 +226,16 @@ String progressText(int64_t bytes, int64_t size) {
 int64_t progressSeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool MailChecker::deletionsWaitForDisconnect() {
+    return dynamic_cast<Pop3Access*>(access_) != nullptr;
+}
+
+int32_t MailChecker::makeMovesDurable() {
+    if (movesToSync_.empty())
+        return 0;
+    int32_t error = syncFolderFiles(movesToSync_);
+    movesToSync_.clear();
+    return error;
 }

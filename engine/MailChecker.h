@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 #include "base/MessageLoop.h"
 #include "base/String.h"
 #include "base/Thread.h"
@@ -44,9 +45,12 @@ public:
 
     MailboxAccess* access() const { return access_; }
 
-    // Pause between two listed headers (10 ms unless changed; the listing
-    // lets the window keep up with the rows it is sent).
+    // Pause between two listed headers, so that the window keeps up with
+    // the rows it is sent. 0 (the default): 10 ms only while the window has
+    // more than kWindowBacklog messages waiting; a listing the window keeps
+    // up with is not slowed down. Above 0: that pause before every header.
     void setHeaderPauseMs(int32_t ms) { headerPauseMs_ = ms; }
+    static constexpr size_t kWindowBacklog = 200;
 
     // Frees what a command message carries (for callers that could not post it).
     static void releaseParameters(uint32_t id, uintptr_t wParam, intptr_t lParam);
@@ -91,6 +95,13 @@ private:
     bool drainAccess();
     void raiseReadMark(int32_t n);
     void dropQueuedCommands();
+    // A POP3 server deletes what DELE marked only at QUIT. Files moved from
+    // such a server are therefore made durable in one go before the QUIT
+    // instead of one by one (two disk syncs per message); an abort leaves the
+    // deletions undone. True when deletions take effect only at disconnect.
+    bool deletionsWaitForDisconnect();
+    // Syncs the files of the moves waiting for the QUIT; 0 or the error.
+    int32_t makeMovesDurable();
     // The SMTP or NNTP client of the message being sent, so that a stop
     // closes its connection too (a server that stops answering would
     // otherwise hold the worker until the socket's time-out).
@@ -102,10 +113,11 @@ private:
     MailboxWindowLink* window_;
     Configuration* configuration_;
     String foldersDirectory_;
-    int32_t headerPauseMs_ = 10;
+    int32_t headerPauseMs_ = 0;
     // Set first thing by a stop request, so that an operation the stop
     // breaks off already sees why when its connection fails.
     std::atomic<bool> stopping_{false};
+    std::vector<String> movesToSync_;
     std::mutex clientLock_;
     TcpClient* activeClient_ = nullptr;
 };

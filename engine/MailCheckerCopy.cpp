@@ -87,7 +87,9 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
     }
     if (!failed && (access_->readFailed() || stopRequested()))
         failed = true;
-    if (!failed && writer.close() != 0) {
+    bool wholeMove = job.move && !preview;
+    bool syncAtDisconnect = wholeMove && deletionsWaitForDisconnect();
+    if (!failed && (syncAtDisconnect ? writer.closeUnsynced() : writer.close()) != 0) {
         failed = true;
         writeFailed = true;
     }
@@ -108,8 +110,9 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
         return false;
     }
 
+    if (syncAtDisconnect)
+        movesToSync_.push_back(writer.path());
     window_->postToMainWindow(MainNotify::FolderWritten, reinterpret_cast<uintptr_t>(job.targetFolder), 1);
-    bool wholeMove = job.move && !preview;
     if (wholeMove)
         remove(n, job.selectNext != 0);
     else

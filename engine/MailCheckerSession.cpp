@@ -5,11 +5,13 @@
 #include "engine/MailChecker.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
+#include "mail/FolderDirectory.h"
 #include "mail/Message.h"
 
 void MailChecker::connect() {
     if (access_->isConnected())
         return;
+    movesToSync_.clear();   // a session that ended without QUIT deleted nothing
     log("Connessione...");
     if (access_->connect() != 0) {
         log(access_->errorText());
@@ -32,7 +34,15 @@ void MailChecker::disconnect() {
     if (!access_->isConnected() || window_->errorSeen())
         return;
     log("Disconnessione...");
-    access_->disconnect();
+    int32_t error = makeMovesDurable();
+    if (error != 0) {
+        // The moved copies may not survive a crash: end without QUIT, so
+        // that the server keeps the messages.
+        log(folderErrorText(error));
+        access_->abort();
+    } else {
+        access_->disconnect();
+    }
     log("Disconnesso.");
 }
 
@@ -67,8 +77,13 @@ void MailChecker::check() {
                     bool done = false;
                     bool failed = false;
                     for (int32_t i = 1; !done; ++i) {
-                        if (headerPauseMs_ > 0)
+                        if (headerPauseMs_ > 0) {
                             std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs_));
+                        } else {
+                            MessageLoop* loop = window_->windowLoop();
+                            if (loop && loop->pendingCount() > kWindowBacklog)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        }
                         if (stopRequested()) {
                             access_->abort();
                             log("*** Operazione interrotta");

@@ -1,7 +1,12 @@
 #include "mail/FolderWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
 #include "mail/FolderDirectory.h"
 
 FolderWriter::~FolderWriter() {
@@ -79,6 +84,63 @@ int32_t FolderWriter::close() {
         return error;
     }
     created_ = false;
+    return 0;
+}
+
+int32_t FolderWriter::closeUnsynced() {
+    if (!file_.isOpen()) {
+        lastError_ = EBADF;
+        return lastError_;
+    }
+    bool flushed = file_.flush();
+    int32_t error = flushed ? 0 : file_.lastError();
+    if (!file_.close() && error == 0)
+        error = file_.lastError();
+    if (error != 0) {
+        lastError_ = error;
+        if (created_)
+            ::unlink(path_.c_str());
+        created_ = false;
+        return error;
+    }
+    created_ = false;
+    return 0;
+}
+
+int32_t syncFolderFiles(const std::vector<String>& files) {
+    // Concurrent fsyncs share the file system's journal commits, so a batch
+    // synced by a few threads costs far fewer disk flushes than one by one.
+    std::atomic<size_t> next{0};
+    std::atomic<int32_t> firstError{0};
+    auto worker = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+            int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) {
+                int32_t error = errno ? errno : EIO;
+                int32_t none = 0;
+                firstError.compare_exchange_strong(none, error);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    size_t threads = std::min<size_t>(8, files.size());
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (firstError != 0)
+        return firstError;
+    std::set<std::string> directories;
+    for (const String& file : files) {
+        int slash = file.rfind("/");
+        directories.insert(slash > 0 ? file.left(slash + 1).str() : std::string("./"));
+    }
+    for (const std::string& directory : directories)
+        if (!syncDirectory(String(directory)))
+            return errno ? errno : EIO;
     return 0;
 }
 

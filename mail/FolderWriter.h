@@ -6,6 +6,7 @@
 // stays behind looking like a real one.
 
 #include <cstdint>
+#include <vector>
 #include "base/FileStream.h"
 #include "base/String.h"
 
@@ -27,6 +28,10 @@ public:
     // Flushes, syncs and closes the file and syncs its directory; 0 when the
     // message is safely on disk, else the error number.
     int32_t close();
+    // Writes out and closes the file without waiting for the disk; for a
+    // caller that makes a whole batch durable at once before anything is
+    // deleted (see syncFolderFiles). 0, or the error number.
+    int32_t closeUnsynced();
     // Closes and deletes a file whose writing failed. Only for files this
     // writer created; a rewritten file (openMessage) is left in place.
     void discard();
@@ -44,3 +49,7 @@ private:
     bool created_ = false;
     int32_t lastError_ = 0;
 };
+
+// Makes files written with closeUnsynced durable, with their directory
+// entries. 0, or the first error number.
+int32_t syncFolderFiles(const std::vector<String>& files);

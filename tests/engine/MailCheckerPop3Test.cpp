@@ -196,6 +196,27 @@ TEST_F(Pop3Worker, CopyAndMoveIntoAFolder) {
     EXPECT_EQ(serverCount(), 1);
 }
 
+// Moves from a POP3 server become durable together just before the QUIT
+// that deletes them; when that fails, the session ends without QUIT and the
+// server keeps every message.
+TEST_F(Pop3Worker, MovedCopiesThatCannotBeMadeDurableKeepTheMessagesOnTheServer) {
+    maildir.add(kPlain);
+    maildir.add(kHtml);
+    connected();
+    for (int32_t n : {1, 2}) {
+        MessageJob* job = new MessageJob;
+        job->targetFolder = &folder;
+        job->move = 1;
+        run(MailCommand::Copy, n, reinterpret_cast<intptr_t>(job));
+    }
+    EXPECT_EQ(log(), Lines({"Copia msg 1", "Eliminazione msg 1", "OK", "Copia msg 2", "Eliminazione msg 2", "OK"}));
+    ::unlink(dir.file("Arrivo/2.eml").c_str());   // lost before it reached the disk
+    run(MailCommand::Disconnect);
+    EXPECT_EQ(log(), Lines({"Disconnessione...", systemErrorText(ENOENT).str(), "Disconnesso."}));
+    EXPECT_FALSE(access.isConnected());
+    EXPECT_EQ(serverCount(), 2);
+}
+
 // The server's connection drops in the middle of a RETR during a move: the
 // cut file is removed, the message stays on the server, the log says why.
 TEST_F(Pop3Worker, ConnectionDroppedMidRetrDuringAMove) {
