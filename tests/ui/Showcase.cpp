@@ -1,0 +1,112 @@
+// Shows one of the standard dialogs or the selection dialog with sample
+// content and saves a picture of it (used by scripts/screenshots.sh under
+// Xvfb).
+//
+//   ui_showcase 101|102|103|1001|536 out.png
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include "base/Thread.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/GuiLoop.h"
+#include "ui/GuiThread.h"
+#include "ui/MessageDialog.h"
+#include "ui/ProgressDialog.h"
+#include "ui/RequestDialog.h"
+#include "ui/SelectionDialog.h"
+
+namespace {
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool save(QWidget* w, const char* path) {
+    settle(400);
+    QRect frame = w->frameGeometry();
+    QPixmap shot = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (shot.isNull()) shot = w->grab();
+    return shot.save(path);
+}
+
+class IdleWorker : public Thread {
+protected:
+    void run() override {}
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: ui_showcase 101|102|103|1001|536 out.png\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    gui::initializeGui();
+    GuiLoop loop;
+    const int which = std::atoi(argv[1]);
+    bool ok = false;
+    switch (which) {
+    case 101: {
+        MessageDialog d;
+        d.create(nullptr, nullptr, "C'e' posta su Casella personale. Vuoi vederla adesso?", 10, 2);
+        qobject_cast<QProgressBar*>(d.controlWidget(1002))->setValue(40);
+        d.show();
+        ok = save(d.widget(), argv[2]);
+        d.destroy();
+        break;
+    }
+    case 102: {
+        RequestDialog d;
+        d.create(nullptr, nullptr, "Numero ultimi messaggi da leggere");
+        d.show();
+        d.setText("100");
+        ok = save(d.widget(), argv[2]);
+        d.destroy();
+        break;
+    }
+    case 103: {
+        ConfirmDialog d;
+        d.create(nullptr, nullptr, "Cambiare l'attuale font selezionato?", ConfirmDialog::Question);
+        d.setCheckBox(false, "&Usa il carattere standard");
+        d.show();
+        ok = save(d.widget(), argv[2]);
+        d.destroy();
+        break;
+    }
+    case 1001: {
+        IdleWorker worker;
+        ProgressDialog d;
+        d.create(nullptr, nullptr, &worker);
+        d.show();
+        d.reset();
+        d.setText("Ricezione del messaggio 3 di 10 da pop.esempio.it...");
+        d.setProgress(30);
+        ok = save(d.widget(), argv[2]);
+        d.destroy();
+        break;
+    }
+    case 536: {
+        SelectionDialog d;
+        d.create(nullptr, nullptr, "Selezione cartella");
+        const char* folders[] = {"Posta in arrivo", "Archivio 2026", "Inviata", "Cestino", "Fatture", "Lavoro", "Posta in uscita"};
+        for (const char* f : folders) d.addEntry(f, const_cast<char*>(f), f == folders[1]);
+        d.list().setCurrentIndex(0);
+        d.show();
+        ok = save(d.widget(), argv[2]);
+        d.destroy();
+        break;
+    }
+    default:
+        std::fprintf(stderr, "ui_showcase: no dialog %d\n", which);
+    }
+    gui::shutdownGui();
+    return ok ? 0 : 1;
+}
