@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,9 +57,18 @@ double seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double best(int runs, const std::function<void()>& work) {
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The best wall time of `runs`; `cpu` gets this process's processor time per run.
+double best(int runs, const std::function<void()>& work, double* cpu = nullptr) {
     double b = 1e9;
+    double before = cpuSeconds();
     for (int i = 0; i < runs; ++i) b = std::min(b, seconds(work));
+    if (cpu) *cpu = (cpuSeconds() - before) / runs;
     return b;
 }
 
@@ -211,16 +221,17 @@ int main(int argc, char** argv) {
 
     // RETR of the 50 MB message.
     uint64_t bytes = 0;
+    double cpu = 0;
     double oursRetr = best(3, [&] {
         Pop3Client client;
         popLogin(client);
         bytes = 0;
         ours(1, -1, client, bytes);
         client.quit();
-    });
+    }, &cpu);
     double curlRetr = best(3, [&] { run("curl -s -o /dev/null '" + popUrl() + "1'"); });
-    std::printf("RETR 50 MB  (%llu bytes): ours %.3f s, curl %.3f s, ours/curl %.2f\n",
-                static_cast<unsigned long long>(bytes), oursRetr, curlRetr, oursRetr / curlRetr);
+    std::printf("RETR 50 MB  (%llu bytes): ours %.3f s (client cpu %.3f s), curl %.3f s, ours/curl %.2f\n",
+                static_cast<unsigned long long>(bytes), oursRetr, cpu, curlRetr, oursRetr / curlRetr);
 
     // TOP n 0 of messages 2..1001 over one connection each.
     double oursTop = best(3, [&] {
@@ -229,7 +240,7 @@ int main(int argc, char** argv) {
         uint64_t b = 0;
         for (int32_t n = 2; n <= 1001; ++n) ours(n, 0, client, b);
         client.quit();
-    });
+    }, &cpu);
     {
         std::ofstream config("/tmp/kesto-net-bench-curl.cfg");
         for (int n = 2; n <= 1001; ++n) {
@@ -238,7 +249,8 @@ int main(int argc, char** argv) {
         }
     }
     double curlTop = best(3, [&] { run("curl -s -K /tmp/kesto-net-bench-curl.cfg"); });
-    std::printf("TOP n 0 x1000: ours %.3f s, curl %.3f s, ours/curl %.2f\n", oursTop, curlTop, oursTop / curlTop);
+    std::printf("TOP n 0 x1000: ours %.3f s (client cpu %.3f s), curl %.3f s, ours/curl %.2f\n", oursTop, cpu, curlTop,
+                oursTop / curlTop);
 
     // XOVER of the whole group.
     int32_t first = 0, last = 0;
@@ -266,8 +278,8 @@ int main(int argc, char** argv) {
             ++lines;
         }
         client.quit();
-    });
-    std::printf("XOVER %d articles (%llu bytes): ours %.3f s, raw %.3f s, ours/raw %.2f\n", lines,
-                static_cast<unsigned long long>(rawBytes), oursXover, raw, oursXover / raw);
+    }, &cpu);
+    std::printf("XOVER %d articles (%llu bytes): ours %.3f s (client cpu %.3f s), raw %.3f s, ours/raw %.2f\n", lines,
+                static_cast<unsigned long long>(rawBytes), oursXover, cpu, raw, oursXover / raw);
     return 0;
 }
