@@ -1,6 +1,7 @@
 #include "ui/GuiThread.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QObject>
 #include <atomic>
@@ -49,6 +50,8 @@ void initializeGui() {
     if (!server) server = new Server;
     running = true;
     setWaitStepHandler(&guiWaitStep);
+    // The program lives on with every window hidden (the tray icon brings them back).
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 void shutdownGui() {

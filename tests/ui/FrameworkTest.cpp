@@ -411,3 +411,20 @@ TEST_F(Framework, HandOversFailFastAfterShutdown) {
     again.join();
     EXPECT_EQ(ran.load(), 1);
 }
+
+TEST_F(Framework, MainLoopRunsOnQtAndEndsWithTheQuitCode) {
+    GuiLoop& loop = guiTestLoop();
+    RecordingDialog d;
+    ASSERT_EQ(d.createFromResource(&loop, nullptr, kTestDialog), 0);
+    std::thread poster([&] {
+        d.post(WM_USER + 1, 1, 0);
+        loop.post(WM_QUIT, 9, 0);
+        d.post(WM_USER + 2, 2, 0);
+    });
+    EXPECT_EQ(loop.exec(), 9);
+    poster.join();
+    EXPECT_EQ(d.entries(), std::vector<std::string>{"user 1:1"});
+    loop.handlePending();   // what came after the quit is still there
+    EXPECT_EQ(d.entries(), (std::vector<std::string>{"user 1:1", "user 2:2"}));
+    d.destroy();
+}

@@ -14,6 +14,8 @@
 #include "ui/FileDialogs.h"
 #include "ui/FileRunner.h"
 #include "ui/FontChoice.h"
+#include "ui/IconAnimator.h"
+#include "ui/TaskBarIcon.h"
 #include "ui/QtMessageBox.h"
 #include "ui/SelectionDialog.h"
 #include "ui/SoundPlayer.h"
@@ -339,7 +341,9 @@ TEST_F(Helpers, ChooseFontAsksFirstWhenACustomFontIsSet) {
             EXPECT_TRUE(host.fixed.fixedPitch());
             EXPECT_EQ(host.config.font.lfHeight, -15);
         }
-        if (c.tick) EXPECT_TRUE(host.fontsSet);
+        if (c.tick) {
+            EXPECT_TRUE(host.fontsSet);
+        }
     }
     setFontPicker(nullptr);
 }
@@ -373,4 +377,61 @@ TEST_F(Helpers, MessageBoxOnAWindowThreadWithFlagsAndResults) {
         EXPECT_EQ(result.load(), c.expected) << c.flags;
     }
     setMessageBoxHandler(nullptr);
+}
+
+namespace {
+class CountingAnimator : public IconAnimator {
+public:
+    std::atomic<int> shown{0};
+    std::atomic<int> last{-1};
+    void showFrame(int index) override {
+        IconAnimator::showFrame(index);
+        last = index;
+        ++shown;
+    }
+};
+}  // namespace
+
+TEST_F(Helpers, IconAnimatorsCycleTheirFramesAndKeepTheIndex) {
+    CountingAnimator empty;
+    ASSERT_EQ(empty.start(), 0);
+    EXPECT_TRUE(gui::waitUntil([&] { return !empty.threadAlive(); }, 2000));   // no frames: ends at once
+    EXPECT_EQ(empty.shown.load(), 0);
+
+    CountingAnimator one;
+    one.addFrame(101, 5);
+    one.start();
+    EXPECT_TRUE(gui::waitUntil([&] { return one.shown.load() >= 3; }, 2000));   // shown again after each sleep
+    one.stopAndWait(1000);
+    EXPECT_EQ(one.last.load(), 0);
+
+    CountingAnimator two;
+    two.addFrame(101, 5);
+    two.addFrame(527, 5);
+    two.start();
+    EXPECT_TRUE(gui::waitUntil([&] { return two.shown.load() >= 3; }, 2000));
+    two.stopAndWait(1000);
+    gui::waitUntil([&] { return !two.threadAlive(); }, 2000);
+    const int kept = two.currentFrame();
+    two.start();   // the index is kept between runs
+    EXPECT_TRUE(gui::waitUntil([&] { return two.shown.load() >= 4; }, 2000));
+    two.stopAndWait(1000);
+    EXPECT_TRUE(kept == 0 || kept == 1);
+}
+
+TEST_F(Helpers, TrayIconTipAndFramesWithoutANotificationArea) {
+    TaskBarIcon tray;
+    EXPECT_FALSE(TaskBarIcon::isAvailable());   // offscreen: the main window shows itself instead
+    tray.setup(nullptr, TRAY_ICON_ID, WM_TRAYICON);
+    EXPECT_FALSE(tray.isAdded());
+    tray.setTip(String(std::string(70, 'x')));
+    EXPECT_EQ(tray.tip().length(), 63);
+    tray.setTip("Ostravelia Kesto Attivo");
+    tray.addFrame(101, 750);
+    tray.addFrame(527, 250);
+    tray.showFrame(1);
+    EXPECT_TRUE(tray.isAdded());
+    EXPECT_EQ(tray.currentFrame(), 1);
+    tray.remove();
+    EXPECT_FALSE(tray.isAdded());
 }

@@ -108,8 +108,10 @@ TEST_F(StandardDialogs, ConfirmDialogWithAndWithoutItsCheckBox) {
         EXPECT_FALSE(child<QLabel>(w, 1008)->pixmap().isNull());
         auto* box = child<QCheckBox>(w, 1006);
         EXPECT_EQ(box->isVisible(), c.checkText[0] != 0);
-        if (c.tick && box->isVisible()) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-        if (c.tick && box->isVisible()) EXPECT_TRUE(spinUntil([&] { return box->isChecked(); }));
+        if (c.tick && box->isVisible()) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            EXPECT_TRUE(spinUntil([&] { return box->isChecked(); }));
+        }
         QTest::keyClick(child<QPushButton>(w, 1), c.key);
         ASSERT_TRUE(run.waitDone());
         EXPECT_EQ(result.load(), c.expected) << c.checkText;
