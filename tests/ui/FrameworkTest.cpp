@@ -13,7 +13,11 @@
 #include <mutex>
 #include <gtest/gtest.h>
 #include "base/MessageBox.h"
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include "ui/Control.h"
+#include "ui/Menu.h"
 #include "ui/Dialog.h"
 #include "ui/Resources.h"
 #include "ui/VirtualKeys.h"
@@ -36,6 +40,24 @@ void addTestResources() {
             "  defbutton 1 \"OK\" 90 100 50 14\n"
             "  button 2 \"Annulla\" 145 100 50 14\n"
             "  button 13 \"Altro\" 7 100 50 14\n"
+            "end\n"
+            "dialog 9003 200 120\n"
+            "  caption \"Menu\"\n"
+            "  menu 9511\n"
+            "  edit 10 \"\" 7 7 100 12\n"
+            "  label 14 \"&Nome:\" 7 22 100 8\n"
+            "  listbox 11 \"\" 7 34 100 40\n"
+            "  checkbox 12 \"Scelta\" 7 80 80 10\n"
+            "  defbutton 1 \"OK\" 90 100 50 14\n"
+            "end\n"
+            "menu 9511\n"
+            "  popup \"&File\"\n"
+            "    item 40011 \"&Apri\\tCtrl+O\"\n"
+            "  end\n"
+            "end\n"
+            "accelerators 9511\n"
+            "  \"Ctrl+O\" 40011\n"
+            "  \"F5\" 40012\n"
             "end\n"
             "dialog 9002 200 100\n"
             "  style resizable\n"
@@ -426,5 +448,49 @@ TEST_F(Framework, MainLoopRunsOnQtAndEndsWithTheQuitCode) {
     EXPECT_EQ(d.entries(), std::vector<std::string>{"user 1:1"});
     loop.handlePending();   // what came after the quit is still there
     EXPECT_EQ(d.entries(), (std::vector<std::string>{"user 1:1", "user 2:2"}));
+    d.destroy();
+}
+
+TEST_F(Framework, TabFollowsTheResourceOrder) {
+    RecordingDialog d;
+    ASSERT_EQ(d.createFromResource(nullptr, nullptr, 9003), 0);
+    d.show();
+    d.activate();
+    QWidget* edit = d.controlWidget(10);
+    edit->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == edit; }));
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->property("kestoId").toInt());
+    }
+    EXPECT_EQ(order, (std::vector<int>{11, 12, 1}));   // the label takes no focus
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->property("kestoId").toInt(), 12);
+    EXPECT_EQ(static_cast<QLabel*>(d.controlWidget(14))->text(), "Nome:");
+    EXPECT_EQ(d.itemText(14), "&Nome:");
+    d.destroy();
+}
+
+TEST_F(Framework, MenuBarAndAcceleratorsPostCommands) {
+    GuiLoop& loop = guiTestLoop();
+    RecordingDialog d;
+    ASSERT_EQ(d.createFromResource(&loop, nullptr, 9003), 0);
+    ASSERT_TRUE(d.loadAccelerators(9511));
+    EXPECT_FALSE(d.loadAccelerators(424242));
+    d.show();
+    d.activate();
+    spinUntil([&] { return d.widget()->isActiveWindow(); }, 1000);
+    Menu bar;
+    ASSERT_TRUE(bar.fromWindow(d));
+    EXPECT_EQ(bar.submenuCount(), 1);
+    auto* menuBar = d.widget()->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    QAction* open = menuBar->actions().front()->menu()->actions().front();
+    open->trigger();
+    QTest::keyClick(d.controlWidget(10), Qt::Key_F5);
+    QTest::keyClick(d.controlWidget(10), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return d.entries().size() >= 3; }));
+    EXPECT_EQ(d.entries(), (std::vector<std::string>{"command 40011", "command 40012", "command 40011"}));
     d.destroy();
 }

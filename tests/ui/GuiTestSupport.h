@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include "base/WindowThread.h"
@@ -18,6 +19,11 @@ inline GuiLoop& guiTestLoop() {
     static char name[] = "kesto_ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // A private runtime directory, as the desktop would give one.
+        if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+            static char dir[] = "/tmp/kesto-ui-runtime-XXXXXX";
+            if (mkdtemp(dir)) qputenv("XDG_RUNTIME_DIR", dir);
+        }
         auto* a = new QApplication(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         gui::initializeGui();
