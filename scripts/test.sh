@@ -41,7 +41,7 @@ if [ "${KESTO_SKIP_FUZZ:-0}" != 1 ]; then
   step "fuzz targets"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTO_FUZZ=ON \
     -DKESTO_UI=OFF -DKESTO_BENCH=OFF -DKESTO_TESTS=OFF >/dev/null
-  if cmake --build build-fuzz --target help | grep -q fuzz_all; then
+  if cmake --build build-fuzz --target help | grep fuzz_all >/dev/null; then
     cmake --build build-fuzz --target fuzz_all -j"$JOBS"
     bash scripts/run-fuzz.sh build-fuzz/fuzz "${KESTO_FUZZ_SECONDS:-240}"
   else
