@@ -191,6 +191,37 @@ TEST_F(Pop3Worker, CopyAndMoveIntoAFolder) {
     EXPECT_EQ(log(), Lines({"Copia msg 2", "Eliminazione msg 2", "OK"}));
     EXPECT_EQ(readFile(dir.file("Arrivo/2.eml")), kPlain);
     EXPECT_EQ(entry.lastTotal, 1);
+    // A preview copy: TOP with 200 lines, the subject marked as cut.
+    job = new MessageJob;
+    job->targetFolder = &folder;
+    job->previewOnly = 1;
+    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job));
+    EXPECT_EQ(log(), Lines({"Copia anteprima 1", "OK"}));
+    std::string preview = readFile(dir.file("Arrivo/3.eml"));
+    EXPECT_EQ(preview.substr(0, preview.find("\r\n\r\n")), "From: a@example.com\r\nSubject: ** TRONCATO **  Lunga");
+    EXPECT_EQ(preview.size(), stuffed.size() + std::string(" ** TRONCATO ** ").size());
+
+    // Open as (preview only) and forward leave the message to be read.
+    OpenRequest* request = new OpenRequest;
+    request->openKind = OpenKind::ReplyTo;
+    request->previewOnly = 1;
+    run(MailCommand::OpenAs, 1, reinterpret_cast<intptr_t>(request));
+    EXPECT_EQ(log(), Lines({"Recupero msg 1", "OK"}));
+    String line;
+    int lines = 0;
+    while (access.readLine(line)) ++lines;
+    EXPECT_EQ(lines, 7);   // TOP 1 200 of a short message: all of it
+    run(MailCommand::Forward, 1);
+    EXPECT_EQ(log(), Lines({"Recupero msg 1", "OK"}));
+    std::string text;
+    while (access.readLine(line)) text += line.str() + "\r\n";
+    EXPECT_EQ(text, stuffed);
+    window.collect();
+    ASSERT_GE(window.notes.size(), 2u);
+    EXPECT_EQ(window.notes[window.notes.size() - 2].message, MailboxNotify::OpenedAs);
+    EXPECT_EQ(window.notes[window.notes.size() - 2].lParam, OpenKind::ReplyTo);
+    EXPECT_EQ(window.notes.back().message, MailboxNotify::ForwardReady);
+
     run(MailCommand::Disconnect);   // QUIT makes the deletion real
     log();
     EXPECT_EQ(serverCount(), 1);
