@@ -211,11 +211,11 @@ void DialogWidget::wireControl(QWidget* w, const ControlResource& c, WindowHandl
             connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, id, h] { postCommand(id, CBN_EDITCHANGE, h); });
     } else if (auto* v = dynamic_cast<ListViewWidget*>(w)) {
         v->viewport()->installEventFilter(this);
-        connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this, id](const QModelIndex& current) { postNotify(id, LVN_ITEMCHANGED, current.isValid() ? current.row() : -1, 0); });
+        // One LVN_ITEMCHANGED per change of the selection, naming the row
+        // with the focus mark (-1 when none).
         connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, id, v] {
             QModelIndex current = v->currentIndex();
-            postNotify(id, LVN_ITEMCHANGED, current.isValid() ? current.row() : -1, 1);
+            postNotify(id, LVN_ITEMCHANGED, current.isValid() ? current.row() : -1, 0);
         });
         connect(v, &QAbstractItemView::doubleClicked, this,
                 [this, id](const QModelIndex& index) { postNotify(id, NM_DBLCLK, index.row(), index.column()); });
