@@ -45,10 +45,12 @@ void MailChecker::preview(int32_t n, intptr_t flags) {
     if (withBody) {
         StringStream sink(body);
         if (message.multipart) {
-            // The first part with content of its own: a nested multipart's
-            // container only carries its preamble.
+            // The first part with content of its own: a nested multipart
+            // (kind none with a subtype such as "alternative") only carries
+            // its preamble. A part without any Content-Type is plain text.
             bool found = false;
-            while ((found = message.nextPart(*access_)) && message.part.kind == MessagePart::KindNone) {
+            while ((found = message.nextPart(*access_)) && message.part.kind == MessagePart::KindNone &&
+                   !message.part.subtype.isEmpty()) {
             }
             if (found) {
                 message.readBody(*access_, sink);

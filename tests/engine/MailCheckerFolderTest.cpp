@@ -133,6 +133,18 @@ TEST_F(FolderWorker, PreviewWithAndWithoutBodyAndRawHeader) {
          "-- Il messaggio e' in formato HTML, disponibile come allegato  ---\r\n\r\n" +
              htmlToText("<p>Ciao <b>mondo</b></p>\r\n").str()},
     };
+    // A nested alternative whose first part is HTML, and a part without any
+    // Content-Type (plain text by default).
+    writeFile(dir.file("Arrivo/4.eml"),
+              crlf({"Subject: Annidato", "Content-Type: multipart/mixed; boundary=\"out\"", "", "--out",
+                    "Content-Type: multipart/alternative; boundary=\"in\"", "", "--in", "Content-Type: text/html",
+                    "", "<p>Prima</p>", "--in", "Content-Type: text/plain", "", "Seconda", "--in--", "--out--"}));
+    writeFile(dir.file("Arrivo/5.eml"),
+              crlf({"Subject: Nudo", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "", "Parte nuda",
+                    "--b--"}));
+    run(MailCommand::Disconnect);
+    run(MailCommand::Connect);
+    log();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n * 10 + c.flags);
         window.mark = 0;
@@ -141,9 +153,15 @@ TEST_F(FolderWorker, PreviewWithAndWithoutBodyAndRawHeader) {
         EXPECT_EQ(window.preview, c.expected);
         EXPECT_EQ(window.mark, c.n);
     }
-    window.mark = 5;   // the read mark only goes up
+    run(MailCommand::Preview, 4, PreviewFlags::WithBody);
+    EXPECT_EQ(window.preview, "Oggetto:\tAnnidato\r\n-- Il messaggio contiene degli allegati --\r\n\r\n" +
+                                  htmlToText("<p>Prima</p>\r\n").str());
+    run(MailCommand::Preview, 5, PreviewFlags::WithBody);
+    EXPECT_EQ(window.preview, "Oggetto:\tNudo\r\n-- Il messaggio contiene degli allegati --\r\n\r\nParte nuda\r\n");
+    log();
+    window.mark = 6;   // the read mark only goes up
     run(MailCommand::Preview, 1, PreviewFlags::WithBody);
-    EXPECT_EQ(window.mark, 5);
+    EXPECT_EQ(window.mark, 6);
     log();
 
     ::unlink(dir.file("Arrivo/3.eml").c_str());   // gone since the listing
