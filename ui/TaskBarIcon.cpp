@@ -6,6 +6,14 @@
 #include "ui/Window.h"
 #include "ui/WindowRegistry.h"
 
+uint32_t trayMouseMessage(int reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Context: return WM_RBUTTONUP;
+    case QSystemTrayIcon::DoubleClick: return WM_LBUTTONDBLCLK;
+    default: return WM_LBUTTONUP;   // Trigger and MiddleClick
+    }
+}
+
 TaskBarIcon::~TaskBarIcon() {
     requestStop();
     gui::waitUntil([this] { return !threadAlive(); }, -1);
@@ -34,10 +42,7 @@ void TaskBarIcon::setIcon(const QIcon& icon) {
             tray_->setToolTip(tip);
             QObject::connect(tray_.data(), &QSystemTrayIcon::activated, tray_.data(),
                              [target, message, id](QSystemTrayIcon::ActivationReason reason) {
-                                 uint32_t mouse = reason == QSystemTrayIcon::Context       ? WM_RBUTTONUP
-                                                  : reason == QSystemTrayIcon::DoubleClick ? WM_LBUTTONDBLCLK
-                                                                                           : WM_LBUTTONUP;
-                                 WindowRegistry::post(target, message, id, static_cast<intptr_t>(mouse));
+                                 WindowRegistry::post(target, message, id, static_cast<intptr_t>(trayMouseMessage(reason)));
                              });
             tray_->show();
         } else {

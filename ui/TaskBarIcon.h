@@ -12,6 +12,9 @@
 #include "ui/IconAnimator.h"
 
 class QSystemTrayIcon;
+
+// The mouse message a click on the icon stands for (Qt's activation reason).
+uint32_t trayMouseMessage(int activationReason);
 class Window;
 
 class TaskBarIcon : public IconAnimator {

@@ -140,6 +140,21 @@ int main(int argc, char** argv) {
     std::printf("%s: %d rows in %lld ms = %.0f rows/s; longest GUI pause %lld ms; rows in view %d\n",
                 unbatched ? "one hand-over per row" : "queued rows", rows, static_cast<long long>(elapsed),
                 rows * 1000.0 / static_cast<double>(elapsed), static_cast<long long>(longestGap), view->listModel()->count());
+    // The cost of one hand-over from a worker thread (an empty operation).
+    {
+        const int calls = 20000;
+        std::atomic<bool> finished{false};
+        QElapsedTimer handOverClock;
+        handOverClock.start();
+        std::thread caller([&] {
+            for (int i = 0; i < calls; ++i) gui::invoke([] {});
+            finished = true;
+        });
+        while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double us = static_cast<double>(handOverClock.nsecsElapsed()) / 1000.0 / calls;
+        caller.join();
+        std::printf("hand-over (invoke and wait) from a worker: %.1f us each\n", us);
+    }
     thread.stopAndWait(2000);
     gui::waitUntil([&] { return !thread.threadAlive(); }, 5000);
     gui::shutdownGui();

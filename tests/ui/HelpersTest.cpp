@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 #include "config/Configuration.h"
@@ -434,4 +436,16 @@ TEST_F(Helpers, TrayIconTipAndFramesWithoutANotificationArea) {
     EXPECT_EQ(tray.currentFrame(), 1);
     tray.remove();
     EXPECT_FALSE(tray.isAdded());
+    EXPECT_EQ(trayMouseMessage(QSystemTrayIcon::Trigger), WM_LBUTTONUP);
+    EXPECT_EQ(trayMouseMessage(QSystemTrayIcon::Context), WM_RBUTTONUP);
+    EXPECT_EQ(trayMouseMessage(QSystemTrayIcon::DoubleClick), WM_LBUTTONDBLCLK);
+}
+
+TEST_F(Helpers, MessageBoxOnTheGuiThreadNestsTheLoop) {
+    installQtMessageBox();
+    QTimer::singleShot(30, [] {
+        if (QWidget* w = visibleWindow("Avviso")) QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(showMessageBox(0, "Nessun messaggio da inviare.", "Avviso", MB_OKCANCEL | MB_ICONINFORMATION), IDCANCEL);
+    setMessageBoxHandler(nullptr);
 }

@@ -1,7 +1,9 @@
 #include "ui/Resources.h"
 
 #include <gtest/gtest.h>
+#include "ui/Dialog.h"
 #include "ui/DialogUnits.h"
+#include "GuiTestSupport.h"
 
 TEST(Resources, StandardDialogsHaveTheirSizesAndControls) {
     const DialogResource* d = Resources::dialog(103);
@@ -81,4 +83,27 @@ TEST(DialogUnits, ConvertWithTheFontsCharacterSize) {
     EXPECT_EQ(u.toPixelsY(15), 24);   // 24.375 rounds down
     EXPECT_EQ(u.toPixelsY(14), 23);   // 22.75 rounds up
     EXPECT_EQ(DialogUnits::mulDiv(-15, 13, 8), -24);
+}
+
+TEST(DialogUnits, StandardDialogsAreLaidOutExactlyInDialogUnits) {
+    guiTestLoop();
+    struct Case { int dialog, control, x, y, width, height; };
+    const Case cases[] = {
+        {101, 1000, 7, 7, 206, 15}, {101, 1002, 7, 27, 206, 12}, {101, 1, 56, 50, 50, 14}, {101, 2, 120, 50, 50, 14},
+        {102, 1005, 7, 7, 159, 8},  {102, 1004, 7, 20, 159, 12}, {102, 1, 32, 42, 50, 14}, {102, 2, 92, 42, 50, 14},
+        {103, 1008, 7, 7, 20, 20},  {103, 1007, 44, 7, 174, 18}, {103, 1006, 44, 29, 174, 10}, {103, 1, 54, 48, 50, 14},
+        {103, 2, 119, 48, 50, 14},  {1001, 1001, 7, 7, 172, 23}, {1001, 1002, 7, 33, 172, 13}, {1001, 2, 66, 53, 50, 14},
+    };
+    const std::pair<int, QSize> sizes[] = {{101, {220, 71}}, {102, {173, 63}}, {103, {225, 69}}, {1001, {186, 74}}};
+    for (const auto& [id, size] : sizes) {
+        Dialog d;
+        ASSERT_EQ(d.createFromResource(nullptr, nullptr, id), 0);
+        const DialogUnits& u = d.dialogWidget()->units();
+        EXPECT_EQ(d.dialogWidget()->initialClientSize(), QSize(u.toPixelsX(size.width()), u.toPixelsY(size.height()))) << id;
+        for (const Case& c : cases) {
+            if (c.dialog != id) continue;
+            EXPECT_EQ(d.controlWidget(c.control)->geometry(), u.toPixels(c.x, c.y, c.width, c.height)) << id << "/" << c.control;
+        }
+        d.destroy();
+    }
 }
