@@ -123,6 +123,14 @@ int32_t FolderDirectory::create(const String& path, bool ascending) {
     return 0;
 }
 
+void FolderDirectory::startWith(const String& path, int32_t lowest, int32_t highest) {
+    LockHolder hold(lock_);
+    path_ = path;
+    entries_.clear();
+    lowest_ = lowest;
+    highest_ = highest;
+}
+
 int32_t FolderDirectory::clear() {
     LockHolder hold(lock_);
     entries_.clear();

@@ -23,6 +23,9 @@ public:
     // 1 when it already existed (entries emptied); else the error number.
     int32_t create(const String& path, bool ascending);
     int32_t clear();
+    // Starts an empty listing of path whose numbers are already known (from
+    // an earlier listing of the same, unchanged directory).
+    void startWith(const String& path, int32_t lowest, int32_t highest);
 
     // Creates the next free "N.eml" (never an existing file) and appends it
     // as the last entry; `index` is then the new count. True when it FAILED.

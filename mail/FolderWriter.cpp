@@ -1,10 +1,13 @@
 #include "mail/FolderWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include "mail/FolderDirectory.h"
@@ -13,6 +16,23 @@ FolderWriter::~FolderWriter() {
     if (file_.isOpen())
         discard();
 }
+
+namespace {
+
+struct KnownNumbers {
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    struct timespec changed {};   // the directory's modification time then
+};
+
+std::mutex numbersLock;
+std::map<std::string, KnownNumbers> knownNumbers;
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
 
 int32_t FolderWriter::setUp(const String& foldersDirectory, const String& folderName) {
     folderName_ = folderName;
@@ -28,15 +48,35 @@ int32_t FolderWriter::createMessage(LineStream*& stream) {
     path_.clear();
     created_ = false;
     FolderDirectory directory;
-    int32_t error = directory.list(directory_, true);
-    if (error != 0) {
-        lastError_ = error;
-        return error;
-    }
     int32_t index = 0;
-    if (directory.newMessageFile(index)) {
-        lastError_ = directory.lastError() ? directory.lastError() : EIO;
-        return lastError_;
+    {
+        // Listing a big folder for every new file would make a download
+        // into it slow; the numbers seen last time serve as long as the
+        // directory has not changed since (O_EXCL keeps names unique anyway).
+        std::lock_guard<std::mutex> hold(numbersLock);
+        struct stat before;
+        if (::stat(directory_.c_str(), &before) != 0) {
+            lastError_ = errno;
+            return lastError_;
+        }
+        auto known = knownNumbers.find(directory_.str());
+        if (known != knownNumbers.end() && sameTime(known->second.changed, before.st_mtim)) {
+            directory.startWith(directory_, known->second.lowest, known->second.highest);
+        } else {
+            int32_t error = directory.list(directory_, true);
+            if (error != 0) {
+                lastError_ = error;
+                return error;
+            }
+        }
+        if (directory.newMessageFile(index)) {
+            lastError_ = directory.lastError() ? directory.lastError() : EIO;
+            knownNumbers.erase(directory_.str());
+            return lastError_;
+        }
+        struct stat after;
+        if (::stat(directory_.c_str(), &after) == 0)
+            knownNumbers[directory_.str()] = {directory.lowestNumber(), directory.highestNumber(), after.st_mtim};
     }
     path_ = directory.pathOf(index);
     created_ = true;

@@ -15,6 +15,7 @@
 #include <vector>
 #include "engine/FolderAccess.h"
 #include "mail/FolderDirectory.h"
+#include "mail/FolderWriter.h"
 
 namespace {
 
@@ -89,5 +90,26 @@ int main(int argc, char** argv) {
                 median(connect), median(connect) / median(raw));
     std::printf("heap kept by the listing:  %.2f MB (%.1f bytes per file)\n", heap / 1048576.0,
                 static_cast<double>(heap) / (listed ? listed : 1));
+
+    // New message files in that folder: the first lists it, the next ones
+    // start from the numbers seen while the directory has not changed.
+    constexpr int kNew = 200;
+    std::vector<std::string> made;
+    std::vector<double> creates;
+    for (int i = 0; i < kNew; ++i) {
+        FolderWriter writer;
+        writer.setUp(String(root + "/"), "Grande");
+        LineStream* out = nullptr;
+        auto start = std::chrono::steady_clock::now();
+        if (writer.createMessage(out) != 0) break;
+        creates.push_back(millisecondsOf(start));
+        out->writeLine("Subject: nuovo");
+        writer.closeUnsynced();
+        made.push_back(writer.path().str());
+    }
+    for (const std::string& path : made) ::unlink(path.c_str());
+    if (!creates.empty())
+        std::printf("FolderWriter::createMessage: first %.2f ms, next ones median %.3f ms\n", creates[0],
+                    median(std::vector<double>(creates.begin() + 1, creates.end())));
     return 0;
 }

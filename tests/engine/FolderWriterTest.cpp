@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include "mail/FolderDirectory.h"
 #include "mail/FolderWriter.h"
 #include "tests/support/TempDir.h"
@@ -61,6 +63,26 @@ TEST(FolderWriter, DiscardRemovesTheFileItCreated) {
     FolderDirectory directory;
     ASSERT_EQ(directory.list(String(root.path() + "/F/"), true), 0);
     EXPECT_EQ(directory.count(), 0);
+}
+
+TEST(FolderWriter, NumbersFollowFilesAddedByOthers) {
+    TempDir root;
+    ::mkdir(root.file("F").c_str(), 0700);
+    FolderWriter writer;
+    writer.setUp(String(root.path() + "/"), "F");
+    LineStream* out = nullptr;
+    for (const char* expected : {"1.eml", "2.eml"}) {
+        ASSERT_EQ(writer.createMessage(out), 0);
+        EXPECT_EQ(writer.path(), String(root.file(std::string("F/") + expected)));
+        ASSERT_EQ(writer.close(), 0);
+    }
+    // Another program adds a file: the folder is listed again, and the new
+    // message still sorts after every other one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::ofstream(root.file("F/50.eml")) << "Subject: altrui\r\n\r\n";
+    ASSERT_EQ(writer.createMessage(out), 0);
+    EXPECT_EQ(writer.path(), String(root.file("F/51.eml")));
+    ASSERT_EQ(writer.close(), 0);
 }
 
 }  // namespace
