@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <cstdlib>
 #include "base/Thread.h"
+#include "config/WindowRecords.h"
+#include "ui/Icons.h"
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
 #include "ui/WidgetText.h"
@@ -257,4 +259,78 @@ void Window::killTimer(uintptr_t timerId) {
         const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));
         delete widget()->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
     });
+}
+
+void Window::showWindow(int command) {
+    gui::invoke([&] {
+        QWidget* w = widget();
+        if (!w) return;
+        if (!w->isWindow()) {
+            w->setVisible(command != SW_HIDE);
+            return;
+        }
+        switch (command) {
+        case SW_HIDE: w->hide(); break;
+        case SW_SHOWMINIMIZED: case SW_MINIMIZE: w->showMinimized(); break;
+        case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+        case SW_SHOW: w->show(); break;
+        default: w->showNormal(); break;
+        }
+    });
+}
+
+bool Window::isMinimized() const {
+    bool minimized = false;
+    gui::invoke([&] { minimized = widget() && widget()->window()->isMinimized(); });
+    return minimized;
+}
+
+void Window::setIcon(int iconResourceId) {
+    const QIcon icon = resourceIcon(iconResourceId);
+    gui::invoke([&] {
+        if (widget()) widget()->window()->setWindowIcon(icon);
+    });
+}
+
+bool Window::getPlacement(WindowPlacement& p) const {
+    bool ok = false;
+    gui::invoke([&] {
+        QWidget* w = widget() ? widget()->window() : nullptr;
+        if (!w) return;
+        const QRect normal = w->isMaximized() || w->isMinimized() ? w->normalGeometry() : w->frameGeometry();
+        p.length = WindowPlacement::kAppliedLength;
+        p.flags = 0;
+        p.showCmd = !w->isVisible() ? SW_HIDE : w->isMinimized() ? SW_SHOWMINIMIZED : w->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        p.ptMinPosition = WindowPoint{-1, -1};
+        p.ptMaxPosition = WindowPoint{-1, -1};
+        p.rcNormalPosition = WindowRect{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+        ok = true;
+    });
+    return ok;
+}
+
+bool Window::setPlacement(const WindowPlacement& p) {
+    const WindowRect& r = p.rcNormalPosition;
+    if (r.right <= r.left || r.bottom <= r.top) return false;
+    bool ok = false;
+    gui::invoke([&] {
+        QWidget* w = widget() ? widget()->window() : nullptr;
+        if (!w) return;
+        // The frame's top-left corner and the outer size, as the record has them.
+        const QSize frameExtra = w->frameGeometry().size() - w->geometry().size();
+        w->resize(QSize(r.right - r.left, r.bottom - r.top) - frameExtra);
+        w->move(r.left, r.top);
+        ok = true;
+    });
+    if (!ok) return false;
+    showWindow(static_cast<int>(p.showCmd));
+    // The frame is known once the window is shown: correct the outer size.
+    gui::invoke([&] {
+        QWidget* w = widget() ? widget()->window() : nullptr;
+        if (!w || !w->isVisible() || w->isMaximized() || w->isMinimized()) return;
+        const QSize frameExtra = w->frameGeometry().size() - w->geometry().size();
+        w->resize(QSize(r.right - r.left, r.bottom - r.top) - frameExtra);
+        w->move(r.left, r.top);
+    });
+    return true;
 }

@@ -14,6 +14,17 @@
 #include "base/String.h"
 #include "ui/Notifications.h"
 
+struct WindowPlacement;
+
+// Show commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
+
 class QWidget;
 
 class Window : public MessageTarget {
@@ -77,6 +88,13 @@ public:
     bool isEnabled() const;
     void setFocus();
     void activate();                     // raise and make it the active window
+    void showWindow(int showCommand);    // SW_HIDE, SW_SHOWNORMAL, ...
+    bool isMinimized() const;
+    void setIcon(int iconResourceId);    // the top-level window's icon
+    // The top-level window's placement: its normal rectangle in screen
+    // coordinates and how it is shown (length 44 once read).
+    bool getPlacement(WindowPlacement& placement) const;
+    bool setPlacement(const WindowPlacement& placement);
     // WM_TIMER with the id every period; setting an id again restarts it.
     void setTimer(uintptr_t timerId, int periodMs);
     void killTimer(uintptr_t timerId);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include "config/WindowRecords.h"
 #include "ui/Control.h"
 #include "ui/Menu.h"
 #include "ui/Dialog.h"
@@ -492,5 +493,29 @@ TEST_F(Framework, MenuBarAndAcceleratorsPostCommands) {
     QTest::keyClick(d.controlWidget(10), Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(spinUntil([&] { return d.entries().size() >= 3; }));
     EXPECT_EQ(d.entries(), (std::vector<std::string>{"command 40011", "command 40012", "command 40011"}));
+    d.destroy();
+}
+
+TEST_F(Framework, PlacementRoundTrip) {
+    Dialog d;
+    ASSERT_EQ(d.createFromResource(nullptr, nullptr, kResizable), 0);
+    WindowPlacement p;
+    p.showCmd = SW_SHOWNORMAL;
+    p.rcNormalPosition = WindowRect{40, 30, 40 + 420, 30 + 260};
+    ASSERT_TRUE(d.setPlacement(p));
+    EXPECT_TRUE(d.isVisible());
+    WindowPlacement back;
+    ASSERT_TRUE(d.getPlacement(back));
+    EXPECT_EQ(back.length, 44u);
+    EXPECT_EQ(back.showCmd, static_cast<uint32_t>(SW_SHOWNORMAL));
+    EXPECT_EQ(back.rcNormalPosition.left, 40);
+    EXPECT_EQ(back.rcNormalPosition.top, 30);
+    EXPECT_EQ(back.rcNormalPosition.right - back.rcNormalPosition.left, 420);
+    EXPECT_EQ(back.rcNormalPosition.bottom - back.rcNormalPosition.top, 260);
+    p.showCmd = SW_HIDE;
+    d.setPlacement(p);
+    EXPECT_FALSE(d.isVisible());
+    WindowPlacement empty;
+    EXPECT_FALSE(d.setPlacement(empty));   // no rectangle: the resource's placement stays
     d.destroy();
 }
