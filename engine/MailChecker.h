@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 #include "base/MessageLoop.h"
@@ -85,6 +86,15 @@ private:
     // it through its NNTP server; 0, or the first failure's code (logged).
     int32_t submitStored(int32_t n, Provider* provider, int32_t size);
     int32_t postStored(int32_t n, Provider* provider, int32_t size);
+    // Copies stored message n, without the private lines of its header, to
+    // writeLine (the SMTP text or the NNTP article); 0, or the failure's
+    // code with the connection closed and the log saying why.
+    int32_t transmitStored(int32_t n, int32_t size, TcpClient& client,
+                           const std::function<bool(std::string_view)>& writeLine);
+    // A refused command: its error text logged, then QUIT.
+    int32_t refusedBy(TcpClient& client, int32_t code);
+    // Broken off (stopped, or cut inside the text): closed without QUIT.
+    int32_t breakOff(TcpClient& client, int32_t code, const String& why);
     void copyMany(int32_t count, const MessageJob* jobs);
     void deleteMany(int32_t count, const MessageJob* jobs);
     void closeWhenDone();

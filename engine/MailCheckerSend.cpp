@@ -133,6 +133,66 @@ void MailChecker::sendOne(const MessageJob& job) {
     window_->postToMainWindow(MainNotify::MessageSent, reinterpret_cast<uintptr_t>(access_->mailbox()), 0);
 }
 
+namespace {
+const char* const kInterrupted = "*** Operazione interrotta";
+}
+
+int32_t MailChecker::refusedBy(TcpClient& client, int32_t code) {
+    if (stopRequested()) {
+        client.abort();
+        log(kInterrupted);
+        return code;
+    }
+    log(client.errorText());
+    client.quit();
+    return code;
+}
+
+int32_t MailChecker::breakOff(TcpClient& client, int32_t code, const String& why) {
+    client.abort();
+    if (!why.isEmpty())
+        log(why);
+    return code;
+}
+
+int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
+                                    const std::function<bool(std::string_view)>& writeLine) {
+    if (stopRequested())
+        return breakOff(client, 1, kInterrupted);
+    if (access_->retrieve(n) != 0)
+        return breakOff(client, 1, access_->errorText());
+    String line;
+    bool inHeader = true;
+    int64_t bytes = 0;
+    int64_t mark = progressSeconds();
+    for (;;) {
+        if (stopRequested())
+            return breakOff(client, 1, kInterrupted);
+        if (!access_->readLine(line))
+            break;
+        bytes += line.length() + 2;
+        int64_t now = progressSeconds();
+        if (now - mark > 4) {
+            log(progressText(bytes, size));
+            mark = now;
+        }
+        if (inHeader) {
+            if (line.isEmpty())
+                inHeader = false;
+            else if (isPrivateHeaderLine(line))
+                continue;
+        }
+        if (!writeLine(line.view())) {
+            String why = stopRequested() ? String(kInterrupted) : client.errorText();
+            return breakOff(client, client.lastError() ? client.lastError() : 1, why);
+        }
+    }
+    // A stored message that could not be read to its end is not sent cut.
+    if (access_->readFailed())
+        return breakOff(client, 1, access_->errorText());
+    return 0;
+}
+
 int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
     Message message;
     if (access_->fetchHeaders(n, 0) != 0) {
@@ -153,79 +213,33 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
     client.setUp(provider->name, smtp.host, smtp.port, smtp.authenticate, smtp.user, smtp.password);
     int32_t result = client.connect("domain");
     if (result != 0) {
-        log(stopRequested() ? String("*** Operazione interrotta") : client.errorText());
+        log(stopRequested() ? String(kInterrupted) : client.errorText());
         return result;
     }
     // From here on every way out closes the connection: QUIT after a refused
     // command; a plain close when stopped, or when the text was cut in the
     // middle of DATA (a QUIT there would be taken as more text).
-    auto refused = [&](int32_t code) {
-        if (stopRequested()) {
-            client.abort();
-            log("*** Operazione interrotta");
-            return code;
-        }
-        log(client.errorText());
-        client.quit();
-        return code;
-    };
-    auto brokenOff = [&](int32_t code, const String& why) {
-        client.abort();
-        if (!why.isEmpty())
-            log(why);
-        return code;
-    };
     if (stopRequested())
-        return brokenOff(1, "*** Operazione interrotta");
+        return breakOff(client, 1, kInterrupted);
     if ((result = client.mailFrom(extractAddress(message.from))) != 0)
-        return refused(result);
+        return refusedBy(client, result);
     for (LockedArray* list : {&message.recipients, &message.ccList, &message.bccList}) {
         for (int32_t i = 0; i < list->count(); ++i) {
             if (stopRequested())
-                return brokenOff(1, "*** Operazione interrotta");
+                return breakOff(client, 1, kInterrupted);
             if ((result = client.rcptTo(extractAddress(*list->get<String>(i)))) != 0)
-                return refused(result);
+                return refusedBy(client, result);
         }
     }
     if (stopRequested())
-        return brokenOff(1, "*** Operazione interrotta");
+        return breakOff(client, 1, kInterrupted);
     if ((result = client.data()) != 0)
-        return refused(result);
-    if (stopRequested())
-        return brokenOff(1, "*** Operazione interrotta");
-    if (access_->retrieve(n) != 0)
-        return brokenOff(1, access_->errorText());
-
-    String line;
-    bool inHeader = true;
-    int64_t bytes = 0;
-    int64_t mark = progressSeconds();
-    for (;;) {
-        if (stopRequested())
-            return brokenOff(1, "*** Operazione interrotta");
-        if (!access_->readLine(line))
-            break;
-        bytes += line.length() + 2;
-        int64_t now = progressSeconds();
-        if (now - mark > 4) {
-            log(progressText(bytes, size));
-            mark = now;
-        }
-        if (inHeader) {
-            if (line.isEmpty())
-                inHeader = false;
-            else if (isPrivateHeaderLine(line))
-                continue;
-        }
-        if (!client.writeLine(line.view())) {
-            String why = stopRequested() ? String("*** Operazione interrotta") : client.errorText();
-            return brokenOff(client.lastError() ? client.lastError() : 1, why);
-        }
-    }
-    if (access_->readFailed())
-        return brokenOff(1, access_->errorText());
+        return refusedBy(client, result);
+    result = transmitStored(n, size, client, [&](std::string_view text) { return client.writeLine(text); });
+    if (result != 0)
+        return result;
     if ((result = client.endData()) != 0)
-        return refused(result);
+        return refusedBy(client, result);
     client.quit();
     return 0;
 }
@@ -239,65 +253,19 @@ int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
     client.setUp(provider->name, nntp.host, nntp.port, nntp.authenticate, nntp.user, nntp.password);
     int32_t result = client.connect();
     if (result != 0) {
-        log(stopRequested() ? String("*** Operazione interrotta") : client.errorText());
+        log(stopRequested() ? String(kInterrupted) : client.errorText());
         return result;
     }
-    auto refused = [&](int32_t code) {
-        if (stopRequested()) {
-            client.abort();
-            log("*** Operazione interrotta");
-            return code;
-        }
-        log(client.errorText());
-        client.quit();
-        return code;
-    };
-    // Once POST was accepted a QUIT would be article text: close instead.
-    auto brokenOff = [&](int32_t code, const String& why) {
-        client.abort();
-        if (!why.isEmpty())
-            log(why);
-        return code;
-    };
     if (stopRequested())
-        return brokenOff(1, "*** Operazione interrotta");
+        return breakOff(client, 1, kInterrupted);
     if ((result = client.post()) != 0)
-        return refused(result);
-    if (stopRequested())
-        return brokenOff(1, "*** Operazione interrotta");
-    if (access_->retrieve(n) != 0)
-        return brokenOff(1, access_->errorText());
-
-    String line;
-    bool inHeader = true;
-    int64_t bytes = 0;
-    int64_t mark = progressSeconds();
-    for (;;) {
-        if (stopRequested())
-            return brokenOff(1, "*** Operazione interrotta");
-        if (!access_->readLine(line))
-            break;
-        bytes += line.length() + 2;
-        int64_t now = progressSeconds();
-        if (now - mark >= 5) {
-            log(progressText(bytes, size));
-            mark = now;
-        }
-        if (inHeader) {
-            if (line.isEmpty())
-                inHeader = false;
-            else if (isPrivateHeaderLine(line))
-                continue;
-        }
-        if (!client.postLine(line.view())) {
-            String why = stopRequested() ? String("*** Operazione interrotta") : client.errorText();
-            return brokenOff(client.lastError() ? client.lastError() : 1, why);
-        }
-    }
-    if (access_->readFailed())
-        return brokenOff(1, access_->errorText());
+        return refusedBy(client, result);
+    // Once POST was accepted a QUIT would be article text: a failure closes.
+    result = transmitStored(n, size, client, [&](std::string_view text) { return client.postLine(text); });
+    if (result != 0)
+        return result;
     if ((result = client.endPost()) != 0)
-        return refused(result);
+        return refusedBy(client, result);
     client.quit();
     return 0;
 }
