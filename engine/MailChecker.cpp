@@ -116,6 +116,23 @@ int32_t MailChecker::postCommand(uint32_t id, uintptr_t wParam, intptr_t lParam,
     return 1;
 }
 
+int32_t MailChecker::stopFromWindow(uint64_t ownerWindow) {
+    if (!isRunning())
+        return 0;
+    if (!stopRequested()) {
+        requestStop();
+        return 0;
+    }
+    int answer = showMessageBox(ownerWindow,
+                                "Sto cercando di interrompere il collegamento con il server.\n\n"
+                                "Vuoi terminare senza ulteriori attese?",
+                                "Ostravelia Kesto", MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND);
+    if (answer != IDYES)
+        return 0;
+    terminate();
+    return 1;
+}
+
 void MailChecker::log(const String& text) {
     String* copy = new String(text);
     if (!window_->postToWindow(MailboxNotify::LogLine, reinterpret_cast<uintptr_t>(copy), 0))

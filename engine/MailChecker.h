@@ -44,6 +44,12 @@ public:
     // then sets the stop flag and ends the loop.
     int32_t requestStop() override;
 
+    // The window's stop command. A running worker is asked to stop; when a
+    // stop is already pending the user is asked whether to stop waiting, and
+    // Yes kills the worker. 1 when it was killed: the window then starts a
+    // new MailChecker and keeps this one until threadAlive() is false.
+    int32_t stopFromWindow(uint64_t ownerWindow = 0);
+
     MailboxAccess* access() const { return access_; }
 
     // Pause between two listed headers, so that the window keeps up with

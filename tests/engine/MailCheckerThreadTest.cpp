@@ -34,9 +34,12 @@ bool waitForLine(RecordingWindow& window, const std::string& line, Lines& seen) 
 class RecordingBoxes : public MessageBoxHandler {
 public:
     std::vector<std::string> texts;
-    int show(uint64_t, const String& text, const String&, uint32_t) override {
+    std::vector<std::string> captions;
+    int answer = IDOK;
+    int show(uint64_t, const String& text, const String& caption, uint32_t) override {
         texts.push_back(text.str());
-        return IDOK;
+        captions.push_back(caption.str());
+        return answer;
     }
 };
 
@@ -157,6 +160,35 @@ TEST(WorkerPosting, AWorkerThatNeverRunsAgainShowsTheBox) {
         checker.terminate();
         EXPECT_EQ(checker.postCommand(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(new MessageJob)), 1);
         EXPECT_EQ(boxes.texts, std::vector<std::string>({"Controllore Posta non attivo."}));
+        access.release = true;
+    }
+    setMessageBoxHandler(nullptr);
+}
+
+TEST(WorkerPosting, TheWindowsSecondStopAsksAndKillsTheWorker) {
+    RecordingBoxes boxes;
+    setMessageBoxHandler(&boxes);
+    TempDir dir;
+    HangingAccess access;   // ignores the abort a stop makes
+    access.setUp(String(dir.path() + "/"), "x", true);
+    RecordingWindow window;
+    {
+        MailChecker checker(&access, &window, nullptr, String(dir.path() + "/"));
+        ASSERT_EQ(checker.postCommand(MailCommand::Connect, 0, 0), 0);
+        for (int i = 0; i < 200 && !access.entered; ++i) std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(checker.stopFromWindow(), 0);   // first: a stop request, no question
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_TRUE(checker.isRunning());
+        boxes.answer = IDNO;
+        EXPECT_EQ(checker.stopFromWindow(), 0);   // No: keep waiting
+        EXPECT_TRUE(checker.isRunning());
+        boxes.answer = IDYES;
+        EXPECT_EQ(checker.stopFromWindow(), 1);
+        EXPECT_FALSE(checker.isRunning());
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        EXPECT_EQ(boxes.texts[0],
+                  "Sto cercando di interrompere il collegamento con il server.\n\nVuoi terminare senza ulteriori attese?");
+        EXPECT_EQ(boxes.captions[0], "Ostravelia Kesto");
         access.release = true;
     }
     setMessageBoxHandler(nullptr);
