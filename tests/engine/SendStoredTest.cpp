@@ -5,6 +5,7 @@
 // failures that leave a message in the outbox.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include "config/Configuration.h"
@@ -362,6 +363,87 @@ TEST_F(SendStored, AStopWhileTheServerHangsLeavesTheMessage) {
     EXPECT_TRUE(window.error);
     EXPECT_EQ(readFile(dir.file("Uscita/1.eml")), stored);
     EXPECT_EQ(folderFiles(dir.file("Inviata")), Lines());
+}
+
+// The hidden outbox window's whole plan, as the main window starts it:
+// connect, check, the send-all relay (the window answers with one send of
+// every listed message), disconnect, close when done. A message that fails
+// stays, and the window shows itself instead of closing.
+class OutboxWindow : public RecordingWindow {
+public:
+    MailChecker* checker = nullptr;
+    int32_t onThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == MailboxNotify::SendAllNow) {
+            MessageJob* jobs = new MessageJob[headerNumbers.size()];
+            for (size_t i = 0; i < headerNumbers.size(); ++i) {
+                jobs[i].messageNumber = headerNumbers[i];
+                jobs[i].size = static_cast<int32_t>(headers[i]->size);
+                jobs[i].mailProvider = reinterpret_cast<Provider*>(wParam);
+                jobs[i].newsProvider = reinterpret_cast<Provider*>(lParam);
+            }
+            checker->postCommand(MailCommand::Send, headerNumbers.size(), reinterpret_cast<intptr_t>(jobs));
+            checker->postCommand(MailCommand::Disconnect, 0, 0);
+            checker->postCommand(MailCommand::CloseWhenDone, 0, 0);
+        }
+        return RecordingWindow::onThreadMessage(message, wParam, lParam);
+    }
+};
+
+TEST_F(SendStored, TheOutboxPlanSendsWhatItCanAndShowsTheWindowAfterAFailure) {
+    const std::string pass = TestServers::get().value("ENGINEUSER_PASS");
+    Outgoing good;
+    good.to = "engineuser@kesto.test";
+    good.subject = "Piano " + token();
+    good.body = "testo\r\n";
+    Outgoing bad = good;
+    bad.provider = "Sconosciuto";
+    bad.subject = "Piano fallito " + token();
+    store(good);
+    std::string stuck = store(bad);
+
+    for (bool failing : {true, false}) {
+        SCOPED_TRACE(failing);
+        OutboxWindow plan;
+        MailChecker worker(&access, &plan, &configuration, root);
+        plan.checker = &worker;
+        worker.postCommand(MailCommand::SetNewCount, 0, 0);
+        worker.postCommand(MailCommand::Connect, 0, 0);
+        worker.postCommand(MailCommand::SetNewCount, 100, 0);   // every stored message is listed
+        worker.postCommand(MailCommand::Check, 0, 0);
+        worker.postCommand(MailCommand::RelaySendAll, 0, 0);
+        bool ended = false;
+        for (int i = 0; i < 3000 && !ended; ++i) {
+            std::this_thread::sleep_for(10ms);
+            plan.collect();
+            ended = plan.countOf(WM_CLOSE) > 0 || plan.shows > 0;
+        }
+        ASSERT_TRUE(ended);
+        worker.stop(500);
+        if (failing) {
+            EXPECT_TRUE(plan.error);
+            EXPECT_EQ(plan.shows, 1);                 // shown, not closed
+            EXPECT_EQ(plan.countOf(WM_CLOSE), 0u);
+            EXPECT_EQ(folderFiles(dir.file("Uscita")), Lines({"2.eml"}));
+            EXPECT_EQ(readFile(dir.file("Uscita/2.eml")), stuck);
+            EXPECT_EQ(folderFiles(dir.file("Inviata")), Lines({"1.eml"}));
+            Lines& log = plan.log;
+            EXPECT_NE(std::find(log.begin(), log.end(), "*** no provider posta"), log.end());
+            EXPECT_EQ(std::find(log.begin(), log.end(), "Disconnessione..."), log.end());
+            EXPECT_EQ(fetchAndDelete("engineuser", pass, good.subject).size(), 1u);
+            // The user fixes the provider; the next run sends the rest.
+            ::unlink(dir.file("Uscita/2.eml").c_str());
+            bad.provider = "Locale";
+            store(bad);
+            access.disconnect();
+        } else {
+            EXPECT_FALSE(plan.error);
+            EXPECT_EQ(plan.countOf(WM_CLOSE), 1u);
+            EXPECT_EQ(folderFiles(dir.file("Uscita")), Lines());
+            EXPECT_EQ(folderFiles(dir.file("Inviata")).size(), 2u);
+            EXPECT_EQ(plan.log.back(), "Disconnesso.");
+            EXPECT_EQ(fetchAndDelete("engineuser", pass, bad.subject).size(), 1u);
+        }
+    }
 }
 
 }  // namespace
