@@ -1,6 +1,7 @@
 // Controls on real widgets: list view keys and sorting, list box right
 // clicks, menus and popups, toolbar commands.
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
@@ -27,6 +28,7 @@ void addResources() {
             "  caption \"Liste\"\n"
             "  listview 30 \"\" 7 20 150 80\n"
             "  listbox 31 \"\" 165 20 70 80\n"
+            "  combobox 32 \"\" 165 110 70 60 dropdownlist sorted\n"
             "  defbutton 1 \"OK\" 7 140 50 14\n"
             "end\n"
             "menu 9510\n"
@@ -52,12 +54,14 @@ class ListDialog : public Dialog {
 public:
     ListView view;
     ListBox box;
+    ComboBox combo;
     std::mutex mutex;
     std::vector<std::string> log;
 
     bool onInitDialog() override {
         view.attach(this, 30);
         box.attach(this, 31);
+        combo.attach(this, 32);
         return Dialog::onInitDialog();
     }
     void record(const std::string& s) {
@@ -316,4 +320,24 @@ TEST_F(Controls, ToolbarButtonsPostTheirCommandsWithStringTableTips) {
     ASSERT_TRUE(spinUntil([&] { return !dialog.entries().empty(); }));
     EXPECT_EQ(dialog.entries().front(), "command 40002");
     EXPECT_EQ(t->y(), 0);   // over the top of the client area
+}
+
+TEST_F(Controls, SortedComboBoxAndUserChoice) {
+    onDialogThread([&] {
+        for (const char* s : {"Gamma", "alfa", "Beta"}) dialog.combo.addString(s);
+        EXPECT_EQ(dialog.combo.count(), 3);
+        EXPECT_EQ(dialog.combo.itemText(0), "alfa");
+        EXPECT_EQ(dialog.combo.itemText(3), "");
+        EXPECT_TRUE(dialog.combo.setCurrentIndex(2));
+        EXPECT_EQ(dialog.combo.currentIndex(), 2);
+        EXPECT_TRUE(dialog.combo.setItemData(1, 5));
+        EXPECT_EQ(dialog.combo.itemData(1), 5);
+    });
+    EXPECT_TRUE(dialog.entries().empty());   // the program's own changes send nothing
+    auto* combo = static_cast<QComboBox*>(dialog.controlWidget(32));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Up);   // the user's choice
+    ASSERT_TRUE(spinUntil([&] { return !dialog.entries().empty(); }));
+    EXPECT_EQ(dialog.entries().front(), "command 32");
+    onDialogThread([&] { EXPECT_EQ(dialog.combo.currentIndex(), 1); });
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include "base/MessageBox.h"
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include "config/WindowRecords.h"
@@ -518,4 +519,24 @@ TEST_F(Framework, PlacementRoundTrip) {
     WindowPlacement empty;
     EXPECT_FALSE(d.setPlacement(empty));   // no rectangle: the resource's placement stays
     d.destroy();
+}
+
+TEST_F(Framework, EditSelectionAndNumbers) {
+    Dialog d;
+    ASSERT_EQ(d.createFromResource(nullptr, nullptr, kTestDialog), 0);
+    Control edit;
+    ASSERT_EQ(edit.attach(&d, 10), 0);
+    edit.setText("Re: ciao a tutti");
+    static_cast<QLineEdit*>(d.controlWidget(10))->setSelection(4, 4);
+    EXPECT_EQ(edit.selectedText(), "ciao");
+    EXPECT_EQ(edit.selectionStart(), 4);
+    edit.setIntValue(-42);
+    EXPECT_EQ(edit.text(), "-42");
+    EXPECT_EQ(edit.intValue(), -42);
+    edit.setText("12 messaggi");
+    EXPECT_EQ(d.itemInt(10), 12);
+    edit.setText("");
+    EXPECT_EQ(edit.selectedText(), "");
+    d.destroy();
+    EXPECT_EQ(edit.text(), "");   // unbound with its dialog: no widget any more
 }
