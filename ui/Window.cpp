@@ -100,7 +100,21 @@ intptr_t Window::windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
     case WM_KEYUP: return onKeyUp(wParam, lParam);
     case WM_CHAR: return onChar(wParam, lParam);
     case WM_COMMAND: return onCommand(commandCode(wParam), wParam, lParam);
-    case WM_TIMER: onTimer(wParam); return 0;
+    case WM_TIMER: {
+        {
+            std::lock_guard<std::mutex> hold(timersMutex_);
+            auto it = timers_.find(wParam);
+            if (it != timers_.end()) {
+                if (it->second->load() == 2) {   // killed meanwhile
+                    timers_.erase(it);
+                    return 0;
+                }
+                it->second->store(0);
+            }
+        }
+        onTimer(wParam);
+        return 0;
+    }
     case WM_MOUSEMOVE: onMouseMove(wParam, lParam, high); return 0;
     case WM_LBUTTONDBLCLK: onDoubleClick(wParam, lParam, high); return 0;
     default: return onMessage(message, wParam, lParam);
@@ -239,6 +253,13 @@ void Window::activate() {
 
 void Window::setTimer(uintptr_t timerId, int periodMs) {
     const WindowHandle target = handle_;
+    std::shared_ptr<std::atomic<int>> waiting;
+    {
+        std::lock_guard<std::mutex> hold(timersMutex_);
+        auto& slot = timers_[timerId];
+        if (!slot || slot->load() == 2) slot = std::make_shared<std::atomic<int>>(0);
+        waiting = slot;
+    }
     gui::invoke([&] {
         if (!widget()) return;
         const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));
@@ -246,14 +267,24 @@ void Window::setTimer(uintptr_t timerId, int periodMs) {
         if (!timer) {
             timer = new QTimer(widget());
             timer->setObjectName(name);
-            QObject::connect(timer, &QTimer::timeout, timer,
-                             [target, timerId] { WindowRegistry::post(target, WM_TIMER, timerId, 0); });
+            QObject::connect(timer, &QTimer::timeout, timer, [target, timerId, waiting] {
+                int idle = 0;
+                if (waiting->compare_exchange_strong(idle, 1)) WindowRegistry::post(target, WM_TIMER, timerId, 0);
+            });
         }
         timer->start(periodMs);
     });
 }
 
 void Window::killTimer(uintptr_t timerId) {
+    {
+        std::lock_guard<std::mutex> hold(timersMutex_);
+        auto it = timers_.find(timerId);
+        if (it != timers_.end()) {
+            int waiting = 1;
+            if (!it->second->compare_exchange_strong(waiting, 2)) timers_.erase(it);
+        }
+    }
     gui::invoke([&] {
         if (!widget()) return;
         const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));

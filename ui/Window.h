@@ -9,7 +9,11 @@
 // to the owning loop, in order with everything else posted there.
 
 #include <QPointer>
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include "base/MessageLoop.h"
 #include "base/String.h"
 #include "ui/Notifications.h"
@@ -96,6 +100,8 @@ public:
     bool getPlacement(WindowPlacement& placement) const;
     bool setPlacement(const WindowPlacement& placement);
     // WM_TIMER with the id every period; setting an id again restarts it.
+    // As on the desktop, ticks do not pile up: a timer has at most one
+    // WM_TIMER waiting, and killing it drops the one waiting.
     void setTimer(uintptr_t timerId, int periodMs);
     void killTimer(uintptr_t timerId);
 
@@ -138,4 +144,8 @@ private:
     bool loopRegistered_ = false;
     uint64_t ownerThread_ = 0;
     QPointer<QObject> widget_;   // the QWidget
+    // Per timer: 0 idle, 1 a tick is waiting in the queue, 2 killed with a
+    // tick still waiting (dropped when it arrives).
+    std::mutex timersMutex_;
+    std::map<uintptr_t, std::shared_ptr<std::atomic<int>>> timers_;
 };

@@ -540,3 +540,39 @@ TEST_F(Framework, EditSelectionAndNumbers) {
     d.destroy();
     EXPECT_EQ(edit.text(), "");   // unbound with its dialog: no widget any more
 }
+
+namespace {
+class TickingDialog : public Dialog {
+public:
+    std::atomic<int> ticks{0};
+    void onTimer(uintptr_t) override { ++ticks; }
+};
+}  // namespace
+
+TEST_F(Framework, TimerTicksDoNotPileUpAndAKilledTimersTickIsDropped) {
+    TickingDialog d;
+    std::atomic<bool> created{false}, busy{true};
+    std::atomic<int> afterKill{-1};
+    BodyThread thread([&](BodyThread& self) {
+        d.createFromResource(&self, nullptr, kTestDialog);
+        d.setTimer(3, 5);
+        created = true;
+        // The thread is busy for a while: the ticks must not queue up.
+        while (busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        self.pumpPending();
+        const int once = d.ticks;
+        d.killTimer(3);
+        afterKill = once;
+        self.pump();
+        d.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return created.load(); }));
+    spinFor(80);   // about 16 periods
+    busy = false;
+    ASSERT_TRUE(spinUntil([&] { return afterKill.load() != -1; }));
+    EXPECT_EQ(afterKill.load(), 1);
+    spinFor(40);
+    EXPECT_EQ(d.ticks.load(), 1);   // nothing after the kill
+    thread.stopAndWait(2000);
+}
