@@ -49,6 +49,10 @@ int32_t makeFolderDirectory(const String& path) {
     return error;
 }
 
+int32_t removeEmptyFolderDirectory(const String& path) {
+    return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
 void FolderDirectory::noteNumber(int32_t number) {
     if (number > highest_)
         highest_ = number;

@@ -68,3 +68,7 @@ bool isMessageFileName(std::string_view name);
 String folderErrorText(int32_t error);
 // Creates the directory (and a missing parent). 0 or the error number.
 int32_t makeFolderDirectory(const String& path);
+// Removes a folder's directory only when it is empty: message files are
+// never deleted with a folder. 0, or the error number (ENOTEMPTY when it
+// still holds files).
+int32_t removeEmptyFolderDirectory(const String& path);

@@ -127,6 +127,17 @@ TEST(FolderDirectory, CreateMakesAMissingDirectoryAndReportsAnExistingOne) {
     EXPECT_EQ(directory.count(), 1);
 }
 
+TEST(FolderDirectory, AFolderDirectoryIsRemovedOnlyWhenEmpty) {
+    TempDir dir;
+    ::mkdir(dir.file("Vecchia").c_str(), 0700);
+    touch(dir.file("Vecchia/1.eml"));
+    EXPECT_EQ(removeEmptyFolderDirectory(String(dir.file("Vecchia/"))), ENOTEMPTY);
+    EXPECT_EQ(::access(dir.file("Vecchia/1.eml").c_str(), F_OK), 0);
+    ::unlink(dir.file("Vecchia/1.eml").c_str());
+    EXPECT_EQ(removeEmptyFolderDirectory(String(dir.file("Vecchia/"))), 0);
+    EXPECT_NE(::access(dir.file("Vecchia").c_str(), F_OK), 0);
+}
+
 TEST(FolderDirectory, ErrorsAndOutOfRange) {
     TempDir dir;
     FolderDirectory directory;
