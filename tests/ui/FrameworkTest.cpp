@@ -394,9 +394,11 @@ TEST_F(Framework, AnchoredControlsFollowAResizeOfTheDialog) {
 }
 
 TEST_F(Framework, GuiThreadPollingAStopServesTheThreadsHandOvers) {
-    // The window thread hands operations over without pause; the main thread
-    // polls stopAndWait. A plain sleep in the poll would leave the window
-    // thread blocked inside a hand-over and the limit would run out.
+    // The window thread notices the stop request and only then hands
+    // operations over (as a window does when it closes); the main thread is
+    // inside stopAndWait all that time. A plain sleep in the poll would
+    // leave the window thread blocked inside the hand-over until the limit
+    // ran out.
     Dialog dialog;
     std::atomic<bool> created{false};
     std::atomic<int> handOvers{0};
@@ -404,22 +406,21 @@ TEST_F(Framework, GuiThreadPollingAStopServesTheThreadsHandOvers) {
         dialog.createFromResource(&self, nullptr, kTestDialog);
         dialog.show();
         created = true;
-        while (!self.isStopRequested()) {
-            dialog.setItemText(10, String::fromInt(handOvers));
+        while (!self.isStopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 50; ++i) {
+            dialog.setItemText(10, String::fromInt(i));
             ++handOvers;
         }
         dialog.destroy();
     });
     thread.start();
     ASSERT_TRUE(spinUntil([&] { return created.load(); }));
-    // From here on only the wait step serves the hand-overs.
     auto started = std::chrono::steady_clock::now();
-    int before = handOvers;
     thread.stopAndWait(3000);
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(handOvers.load(), 50);
     EXPECT_LT(elapsed.count(), 1500);
-    EXPECT_GE(handOvers.load(), before);
 }
 
 TEST_F(Framework, HandOversFailFastAfterShutdown) {
