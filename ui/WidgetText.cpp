@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVariant>
+#include <algorithm>
 #include <QWidget>
 
 namespace widgets {
@@ -62,10 +65,79 @@ QString selectedText(QWidget* w) {
     return {};
 }
 
+namespace {
+// A position in the document (one character per line break) as a position in
+// the CR LF text, and back.
+int toCrLf(QPlainTextEdit* e, int position) {
+    return position + e->document()->findBlock(position).blockNumber();
+}
+
+int fromCrLf(QPlainTextEdit* e, int position) {
+    const QString text = e->toPlainText();
+    int plain = 0;
+    for (int crlf = 0; plain < text.size() && crlf < position; ++plain) crlf += text[plain] == '\n' ? 2 : 1;
+    return plain;
+}
+}  // namespace
+
 int selectionStart(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->hasSelectedText() ? static_cast<int>(e->selectionStart()) : static_cast<int>(e->cursorPosition());
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->textCursor().selectionStart();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return toCrLf(e, e->textCursor().selectionStart());
     return 0;
+}
+
+int selectionEnd(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->hasSelectedText() ? static_cast<int>(e->selectionEnd()) : static_cast<int>(e->cursorPosition());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return toCrLf(e, e->textCursor().selectionEnd());
+    return 0;
+}
+
+void setSelection(QWidget* w, int start, int end) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        const int n = static_cast<int>(e->text().size());
+        if (end < 0 || end > n) end = n;
+        start = std::clamp(start, 0, n);
+        e->setSelection(start, end - start);
+        return;
+    }
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        QTextCursor c = e->textCursor();
+        const int n = static_cast<int>(e->document()->characterCount()) - 1;
+        const int a = std::clamp(fromCrLf(e, start), 0, n);
+        const int b = end < 0 ? n : std::clamp(fromCrLf(e, end), 0, n);
+        c.setPosition(a);
+        c.setPosition(b, QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+    }
+}
+
+void replaceSelection(QWidget* w, const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->insert(text);
+        return;
+    }
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        QString t = text;
+        e->textCursor().insertText(t.replace("\r\n", "\n"));
+    }
+}
+
+void appendText(QWidget* w, const QString& text) {
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        QString t = text;
+        QTextCursor c(e->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(t.replace("\r\n", "\n"));
+        e->moveCursor(QTextCursor::End);
+        e->ensureCursorVisible();
+        return;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(e->text() + text);
+}
+
+int textLength(QWidget* w) {
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return static_cast<int>(e->document()->characterCount()) - 1 + e->document()->blockCount() - 1;
+    return static_cast<int>(text(w).size());
 }
 
 QString comboItemText(QWidget* w, int index) {

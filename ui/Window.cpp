@@ -1,5 +1,6 @@
 #include "ui/Window.h"
 
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -202,6 +203,38 @@ int Window::selectionStart() const {
     int start = 0;
     gui::invoke([&] { start = widgets::selectionStart(widget()); });
     return start;
+}
+
+int Window::selectionEnd() const {
+    int end = 0;
+    gui::invoke([&] { end = widgets::selectionEnd(widget()); });
+    return end;
+}
+
+void Window::setSelection(int start, int end) {
+    gui::invoke([&] { widgets::setSelection(widget(), start, end); });
+}
+
+void Window::replaceSelection(const String& text) {
+    QString t = toQt(text);
+    gui::invoke([&] { widgets::replaceSelection(widget(), t); });
+}
+
+void Window::appendText(const String& text) {
+    QString t = toQt(text);
+    gui::invoke([&] { widgets::appendText(widget(), t); });
+}
+
+int Window::textLength() const {
+    int n = 0;
+    gui::invoke([&] { n = widgets::textLength(widget()); });
+    return n;
+}
+
+void Window::setFont(const QFont& font) {
+    gui::invoke([&] {
+        if (widget()) widget()->setFont(font);
+    });
 }
 
 String Window::comboItemText(int index) const {

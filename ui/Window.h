@@ -29,6 +29,7 @@ constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;
 
+class QFont;
 class QWidget;
 
 class Window : public MessageTarget {
@@ -84,6 +85,13 @@ public:
     void setIntValue(int32_t value);
     String selectedText() const;         // edits: the selected part
     int selectionStart() const;          // edits: start of the selection
+    // Edits count a line break as two characters (CR LF), as texts have it.
+    int selectionEnd() const;
+    void setSelection(int start, int end);   // end -1: to the end
+    void replaceSelection(const String& text);
+    void appendText(const String& text); // at the end, scrolled into view
+    int textLength() const;
+    void setFont(const QFont& font);     // a control's font (WM_SETFONT)
     String comboItemText(int index) const;   // combo boxes; "" for a bad index
     void show();
     void hide();

@@ -577,3 +577,24 @@ TEST_F(Framework, TimerTicksDoNotPileUpAndAKilledTimersTickIsDropped) {
     EXPECT_EQ(d.ticks.load(), 1);   // nothing after the kill
     thread.stopAndWait(2000);
 }
+
+TEST_F(Framework, MultiLineEditCountsLineBreaksAsCrLf) {
+    Dialog d;
+    ASSERT_EQ(d.createFromResource(nullptr, nullptr, kResizable), 0);
+    Control text;
+    ASSERT_EQ(text.attach(&d, 20), 0);
+    text.setText("ab\r\ncd");
+    EXPECT_EQ(text.text(), "ab\r\ncd");
+    EXPECT_EQ(text.textLength(), 6);
+    text.setSelection(4, 6);
+    EXPECT_EQ(text.selectedText(), "cd");
+    EXPECT_EQ(text.selectionStart(), 4);
+    EXPECT_EQ(text.selectionEnd(), 6);
+    text.replaceSelection("x\r\ny");
+    EXPECT_EQ(text.text(), "ab\r\nx\r\ny");
+    text.appendText("\r\nRegistro: fine");
+    EXPECT_EQ(text.text(), "ab\r\nx\r\ny\r\nRegistro: fine");
+    text.setSelection(0, -1);
+    EXPECT_EQ(text.selectedText(), "ab\r\nx\r\ny\r\nRegistro: fine");
+    d.destroy();
+}
