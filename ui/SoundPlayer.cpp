@@ -131,12 +131,12 @@ void SoundPlayer::run() {
 bool SoundPlayer::play(const Pcm& pcm) {
 #ifdef KESTO_HAVE_PULSE
     {
-        pa_sample_spec spec;
-        spec.format = pcm.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-        spec.rate = static_cast<uint32_t>(pcm.rate);
-        spec.channels = static_cast<uint8_t>(pcm.channels);
+        pa_sample_spec sampleFormat;
+        sampleFormat.format = pcm.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        sampleFormat.rate = static_cast<uint32_t>(pcm.rate);
+        sampleFormat.channels = static_cast<uint8_t>(pcm.channels);
         int error = 0;
-        if (pa_simple* s = pa_simple_new(nullptr, "Kesto", PA_STREAM_PLAYBACK, nullptr, "alert", &spec, nullptr, nullptr, &error)) {
+        if (pa_simple* s = pa_simple_new(nullptr, "Kesto", PA_STREAM_PLAYBACK, nullptr, "alert", &sampleFormat, nullptr, nullptr, &error)) {
             bool ok = pa_simple_write(s, pcm.data.data(), pcm.data.size(), &error) >= 0 && pa_simple_drain(s, &error) >= 0;
             pa_simple_free(s);
             if (ok) return true;
