@@ -414,4 +414,10 @@ TEST_F(FolderWorker, CloseWhenDoneClosesOrShowsTheWindow) {
     EXPECT_TRUE(access.isConnected());
 }
 
+TEST(ProgressText, PercentAndKilobytes) {
+    EXPECT_EQ(progressText(12 * 1024 + 300, 34000), "37% (12K)");
+    EXPECT_EQ(progressText(1023, 2000), "51% (0K)");
+    EXPECT_EQ(progressText(5000, 0), "4K");   // size unknown: no percentage
+}
+
 }  // namespace

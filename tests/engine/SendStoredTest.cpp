@@ -365,6 +365,66 @@ TEST_F(SendStored, AStopWhileTheServerHangsLeavesTheMessage) {
     EXPECT_EQ(folderFiles(dir.file("Inviata")), Lines());
 }
 
+TEST_F(SendStored, TheJobsProviderThenTheStoredOneThenTheDefault) {
+    FakeSmtpServer jobServer(false), defaultServer(false);
+    Provider* other = new Provider;
+    other->setProviderName("Altro");
+    other->smtp.active = true;
+    other->smtp.host = "127.0.0.1";
+    other->smtp.port = jobServer.port();
+    configuration.addProvider(other);
+    Provider* fallback = new Provider;
+    fallback->setProviderName("Principale");
+    fallback->smtp.active = true;
+    fallback->smtp.host = "127.0.0.1";
+    fallback->smtp.port = defaultServer.port();
+    configuration.addProvider(fallback);
+    configuration.defaultMailProvider = fallback;
+
+    Outgoing o;
+    o.to = "anna@example.com";
+    o.subject = "Scelta";
+    o.sentFolder = "";
+    o.body = "testo\r\n";
+    o.provider = "Sconosciuto";
+    store(o);
+    EXPECT_EQ(sendFirst(other), Lines({"Invio msg 1", "Eliminazione msg 1", "OK"}));   // the job's provider
+    access.disconnect();
+    store(o);
+    EXPECT_EQ(sendFirst(), Lines({"Invio msg 1", "Eliminazione msg 1", "OK"}));   // unknown: the default
+    access.disconnect();
+    o.provider = "altro";   // names compare without regard to case
+    store(o);
+    EXPECT_EQ(sendFirst(), Lines({"Invio msg 1", "Eliminazione msg 1", "OK"}));
+    EXPECT_EQ(jobServer.commands().size() + defaultServer.commands().size(), 3u * 5u);
+    EXPECT_EQ(jobServer.commands().size(), 2u * 5u);
+}
+
+TEST_F(SendStored, AuthenticatedSubmission) {
+    const TestServers& servers = TestServers::get();
+    provider->smtp.port = servers.port("SUBMISSION_PORT");
+    provider->smtp.authenticate = true;
+    provider->smtp.user = "engineuser";
+    provider->smtp.password = String(servers.value("ENGINEUSER_PASS"));
+    Outgoing o;
+    o.to = "engineuser@kesto.test";
+    o.subject = "Autenticato " + token();
+    o.body = "testo\r\n";
+    store(o);
+    EXPECT_EQ(sendFirst(), Lines({"Invio msg 1", "Copia msg 1", "Eliminazione msg 1", "OK"}));
+    EXPECT_EQ(fetchAndDelete("engineuser", servers.value("ENGINEUSER_PASS"), o.subject).size(), 1u);
+
+    // A wrong password: refused, and the message stays.
+    access.disconnect();
+    provider->smtp.password = "sbagliata";
+    std::string stored = store(o);
+    Lines lines = sendFirst();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("Server: 535", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find("sbagliata"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("Uscita/1.eml")), stored);
+}
+
 // The hidden outbox window's whole plan, as the main window starts it:
 // connect, check, the send-all relay (the window answers with one send of
 // every listed message), disconnect, close when done. A message that fails
