@@ -106,6 +106,7 @@ bool FolderAccess::readLine(String& line) {
 }
 
 int32_t FolderAccess::connect() {
+    closeFile();   // left open by a read an abort broke off
     open_ = true;
     readFailed_ = false;
     lastError_ = 0;
