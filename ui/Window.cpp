@@ -156,7 +156,8 @@ intptr_t Window::onNotify(int controlId, int code, WindowHandle control, const N
 }
 
 bool Window::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return handle_ != 0 && WindowRegistry::post(handle_, message, wParam, lParam);
+    const WindowHandle h = handle_;
+    return h != 0 && WindowRegistry::post(h, message, wParam, lParam);
 }
 
 intptr_t Window::send(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -40,7 +40,7 @@ public:
     Window& operator=(const Window&) = delete;
 
     // MessageTarget: the owning loop offers and dispatches messages here.
-    WindowHandle handle() const override { return handle_; }
+    WindowHandle handle() const override { return handle_.load(std::memory_order_acquire); }
     bool translateMessage(const ThreadMessage& message) override { return !filterMessage(message); }
     void dispatchMessage(const ThreadMessage& message) override;
 
@@ -142,7 +142,7 @@ protected:
     intptr_t lParam_ = 0;
 
 private:
-    WindowHandle handle_ = 0;
+    std::atomic<WindowHandle> handle_{0};   // read by posting threads
     MessageLoop* ownerLoop_ = nullptr;
     Window* parent_ = nullptr;
     intptr_t userValue_ = 0;

@@ -22,6 +22,7 @@
 #include "ui/Menu.h"
 #include "ui/Dialog.h"
 #include "ui/Resources.h"
+#include "ui/WindowRegistry.h"
 #include "ui/VirtualKeys.h"
 #include "GuiTestSupport.h"
 
@@ -597,4 +598,35 @@ TEST_F(Framework, MultiLineEditCountsLineBreaksAsCrLf) {
     text.setSelection(0, -1);
     EXPECT_EQ(text.selectedText(), "ab\r\nx\r\ny\r\nRegistro: fine");
     d.destroy();
+}
+
+TEST_F(Framework, MissingResourceAndClosingAModelessDialog) {
+    Dialog missing;
+    EXPECT_EQ(missing.createFromResource(nullptr, nullptr, 4242), 1);
+    EXPECT_EQ(missing.handle(), 0u);
+
+    RecordingDialog d;
+    std::atomic<bool> created{false}, closed{false};
+    BodyThread thread([&](BodyThread& self) {
+        d.createFromResource(&self, nullptr, kTestDialog);
+        d.show();
+        created = true;
+        while (d.handle() != 0) {
+            self.pumpPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        closed = true;
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return created.load() && visible(d); }));
+    const WindowHandle old = d.handle();
+    d.widget()->close();   // the close box of a modeless dialog destroys it
+    ASSERT_TRUE(spinUntil([&] { return closed.load(); }));
+    EXPECT_FALSE(d.post(WM_USER + 1, 0, 0));
+    EXPECT_FALSE(WindowRegistry::post(old, WM_USER + 1, 0, 0));   // its handle is never reused
+    Dialog next;
+    ASSERT_EQ(next.createFromResource(nullptr, nullptr, kTestDialog), 0);
+    EXPECT_GT(next.handle(), old);
+    next.destroy();
+    spinUntil([&] { return !thread.threadAlive(); });
 }
