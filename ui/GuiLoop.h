@@ -49,6 +49,8 @@ GuiLoop* mainLoop();
 // the main loop on the GUI thread, the loop registered with
 // `setThreadLoop`, or else a private loop made for the thread on first use
 // (a thread without a window, such as a listener showing a modal dialog).
+// A private loop lives as long as its thread: destroy the windows made on
+// it before the thread ends.
 MessageLoop* threadLoop();
 void setThreadLoop(MessageLoop* loop);
 // Registers the loop for the calling thread unless one is registered already.
