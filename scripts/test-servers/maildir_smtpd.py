@@ -60,8 +60,8 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     servers = []
-    for spec, required in [(s, False) for s in a.listen] + [(s, True) for s in a.listen_auth]:
-        host, port = spec.rsplit(':', 1)
+    for address, required in [(s, False) for s in a.listen] + [(s, True) for s in a.listen_auth]:
+        host, port = address.rsplit(':', 1)
         factory = lambda required=required: SMTP(
             handler, hostname='localhost', enable_SMTPUTF8=True, authenticator=authenticator,
             auth_require_tls=False, auth_required=required)
