@@ -3,12 +3,7 @@
 #include <cstdio>
 #include "mail/HeaderWords.h"
 #include "mail/Message.h"
-#include "net/DotStuffing.h"
 #include "net/ReplyParsing.h"
-
-namespace {
-constexpr size_t kTextChunk = 64 * 1024;
-}
 
 int32_t NntpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
                           const String& user, const String& password) {
@@ -44,7 +39,7 @@ int32_t NntpClient::commandWithLogin(const String& line, bool retryAllowed) {
 
 int32_t NntpClient::connect() {
     posting_ = false;
-    pending_.clear();
+    queuedText_.clear();
     int32_t rc = openConnection();
     if (rc != 0) return rc;
     trace("Hello received.");
@@ -156,21 +151,9 @@ int32_t NntpClient::post() {
     int32_t rc = commandWithLogin("POST");
     if (rc == 0) {
         posting_ = true;
-        pending_.clear();
+        queuedText_.clear();
     }
     return rc;
-}
-
-bool NntpClient::flushPost() {
-    if (pending_.empty()) return true;
-    size_t sent;
-    int32_t rc = socket_.send(pending_.data(), pending_.size(), sent);
-    pending_.clear();
-    if (rc != 0) {
-        socketFailed(rc);
-        return false;
-    }
-    return true;
 }
 
 bool NntpClient::postLine(std::string_view text) {
@@ -178,28 +161,10 @@ bool NntpClient::postLine(std::string_view text) {
         size_t count;
         return TcpClient::writeLine(text, count);
     }
-    if (lastError_ != 0) return false;
-    appendStuffedLine(pending_, text);
-    return pending_.size() < kTextChunk || flushPost();
+    return queueTextLine(text);
 }
 
 int32_t NntpClient::endPost() {
-    if (posting_ && lastError_ != 0) {
-        posting_ = false;
-        pending_.clear();
-        return lastError_;
-    }
     posting_ = false;
-    pending_.append(".\r\n");
-    std::string text;
-    text.swap(pending_);
-    lastError_ = 0;
-    readFailed_ = false;
-    size_t sent;
-    int32_t rc = socket_.send(text.data(), text.size(), sent);
-    if (rc != 0) return socketFailed(rc);
-    rc = readReply();
-    if (rc != 0) return rc;
-    trace(reply_.view());
-    return isPositive(reply_) ? 0 : 1;
+    return finishQueuedText();
 }

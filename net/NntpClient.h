@@ -66,14 +66,12 @@ private:
     // The next line of a listing: false with `done` at its end; a failure
     // gives its code in `rc`.
     bool nextListingLine(String& line, bool& done, int32_t& rc);
-    bool flushPost();
 
     int32_t groupCount_ = 0;
     int32_t firstArticle_ = 0;
     int32_t lastArticle_ = 0;
     bool printTrace_ = true;
     bool posting_ = false;
-    std::string pending_;   // article text not yet sent
     String line_;
     OverviewRecord record_;
 };

@@ -1,11 +1,6 @@
 #include "net/SmtpClient.h"
 
 #include "mail/Base64.h"
-#include "net/DotStuffing.h"
-
-namespace {
-constexpr size_t kTextChunk = 64 * 1024;
-}
 
 int32_t SmtpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
                           const String& user, const String& password) {
@@ -24,7 +19,7 @@ bool SmtpClient::isContinuation(const String& reply) const {
 }
 
 int32_t SmtpClient::connect(const String& greetingName) {
-    pending_.clear();
+    queuedText_.clear();
     int32_t rc = openConnection();
     if (rc != 0) return rc;
     trace("Hello received.");
@@ -65,59 +60,28 @@ int32_t SmtpClient::data() {
     int32_t rc = command("DATA");
     if (rc == 0) {
         multiLine_ = true;
-        pending_.clear();
+        queuedText_.clear();
     }
     return rc;
-}
-
-bool SmtpClient::flushText() {
-    if (pending_.empty()) return true;
-    size_t sent;
-    int32_t rc = socket_.send(pending_.data(), pending_.size(), sent);
-    pending_.clear();
-    if (rc != 0) {
-        socketFailed(rc);
-        return false;
-    }
-    return true;
 }
 
 bool SmtpClient::writeLine(std::string_view text, size_t& count) {
     count = 0;
     if (!multiLine_) return TcpClient::writeLine(text, count);
-    if (lastError_ != 0) return false;   // an earlier write of the text failed
-    size_t added = appendStuffedLine(pending_, text);
-    if (pending_.size() >= kTextChunk && !flushText()) return false;
-    count = added;
-    return true;
+    return queueTextLine(text, &count);
 }
 
 bool SmtpClient::write(const void* data, size_t length, size_t& count) {
-    if (!flushText()) {
+    if (!flushQueuedText()) {
         count = 0;
         return false;
     }
     return TcpClient::write(data, length, count);
 }
 
+// The final "." travels with the rest of the text, in one write.
 int32_t SmtpClient::endData() {
-    if (lastError_ != 0) {
-        pending_.clear();
-        return lastError_;
-    }
-    // The final "." travels with the rest of the text, in one write.
-    pending_.append(".\r\n");
-    std::string text;
-    text.swap(pending_);
-    size_t sent;
-    lastError_ = 0;
-    readFailed_ = false;
-    int32_t rc = socket_.send(text.data(), text.size(), sent);
-    if (rc != 0) return socketFailed(rc);
-    rc = readReply();
-    if (rc != 0) return rc;
-    trace(reply_.view());
-    if (!isPositive(reply_)) return 1;
-    multiLine_ = false;
-    return 0;
+    int32_t rc = finishQueuedText();
+    if (rc == 0) multiLine_ = false;
+    return rc;
 }

@@ -42,8 +42,4 @@ protected:
     bool isContinuation(const String& reply) const override;
     bool multiLineIsResponse() const override { return false; }
 
-private:
-    bool flushText();
-
-    std::string pending_;   // DATA text not yet sent
 };

@@ -168,3 +168,46 @@ int32_t TcpClient::skipResponse() {
     if (readFailed_) return lastError_ ? lastError_ : 1;
     return 0;
 }
+
+namespace {
+constexpr size_t kTextChunk = 64 * 1024;
+}
+
+bool TcpClient::queueTextLine(std::string_view text, size_t* added) {
+    if (lastError_ != 0) return false;   // an earlier write of the text failed
+    size_t n = appendStuffedLine(queuedText_, text);
+    if (queuedText_.size() >= kTextChunk && !flushQueuedText()) return false;
+    if (added) *added = n;
+    return true;
+}
+
+bool TcpClient::flushQueuedText() {
+    if (queuedText_.empty()) return true;
+    size_t sent;
+    int32_t rc = socket_.send(queuedText_.data(), queuedText_.size(), sent);
+    queuedText_.clear();
+    if (rc != 0) {
+        socketFailed(rc);
+        return false;
+    }
+    return true;
+}
+
+int32_t TcpClient::finishQueuedText() {
+    if (lastError_ != 0) {
+        queuedText_.clear();
+        return lastError_;
+    }
+    queuedText_.append(".\r\n");
+    std::string text;
+    text.swap(queuedText_);
+    lastError_ = 0;
+    readFailed_ = false;
+    size_t sent;
+    int32_t rc = socket_.send(text.data(), text.size(), sent);
+    if (rc != 0) return socketFailed(rc);
+    rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    return isPositive(reply_) ? 0 : 1;
+}

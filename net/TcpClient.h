@@ -99,6 +99,14 @@ protected:
     // The leading decimal number of the reply (0 when none).
     int replyCode() const;
 
+    // Message text after DATA or POST: lines dot-stuffed and gathered into
+    // large writes. False once a write of the text has failed.
+    bool queueTextLine(std::string_view text, size_t* added = nullptr);
+    bool flushQueuedText();
+    // Sends what is queued with the terminating "." in the same write and
+    // reads the reply: 0, 1 for a negative reply, or the error.
+    int32_t finishQueuedText();
+
     String name_;
     String host_;
     int port_ = 0;
@@ -112,6 +120,7 @@ protected:
     bool readFailed_ = false;
     int32_t lastError_ = 0;
     String lastErrorText_;   // the resolver's text for a failed lookup
+    std::string queuedText_; // message text not yet sent
     std::function<void(std::string_view)> traceSink_;
 };
 
