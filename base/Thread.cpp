@@ -58,8 +58,9 @@ int32_t Thread::terminate() {
     }
     terminated_ = true;
     Runnable::abort();
-    onTerminate();
+    // The stop request comes first, so that whatever the hook wakes sees it.
     stopRequested_ = true;
+    onTerminate();
     return 0;
 }
 
