@@ -13,21 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/LoopbackListener.h"
+
 class CuttingProxy {
 public:
     CuttingProxy(const std::string& host, int port, std::string trigger, size_t budget)
         : host_(host), port_(port), trigger_(std::move(trigger)), budget_(budget) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        listenPort_ = ntohs(address.sin_port);
+        listener_ = listenOnLoopback(&listenPort_);
         thread_ = std::thread([this] { serve(); });
     }
     ~CuttingProxy() {

@@ -1,5 +1,7 @@
 #include "tests/net/FakeServer.h"
 
+#include "tests/support/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -53,15 +55,7 @@ void FakeConnection::close() {
 }
 
 FakeServer::FakeServer(std::function<void(FakeConnection&)> script) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 4);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(&port_);
     thread_ = std::thread([this, script] {
         int fd = ::accept(listener_, nullptr, nullptr);
         if (fd < 0) return;
