@@ -105,46 +105,30 @@ int32_t FolderWriter::openMessage(const String& fileName, LineStream*& stream) {
     return 0;
 }
 
-int32_t FolderWriter::close() {
+int32_t FolderWriter::close() { return finish(true); }
+
+int32_t FolderWriter::closeUnsynced() { return finish(false); }
+
+// A file that could not be written out whole is removed again when this
+// writer created it: a cut message must never look like a real one.
+int32_t FolderWriter::finish(bool durable) {
     if (!file_.isOpen()) {
         lastError_ = EBADF;
         return lastError_;
     }
-    bool synced = file_.sync();
-    int32_t error = synced ? 0 : file_.lastError();
+    bool written = durable ? file_.sync() : file_.flush();
+    int32_t error = written ? 0 : file_.lastError();
     if (!file_.close() && error == 0)
         error = file_.lastError();
-    if (error == 0 && !syncDirectory(directory_))
+    if (durable && error == 0 && !syncDirectory(directory_))
         error = errno ? errno : EIO;
     if (error != 0) {
         lastError_ = error;
         if (created_)
             ::unlink(path_.c_str());
-        created_ = false;
-        return error;
     }
     created_ = false;
-    return 0;
-}
-
-int32_t FolderWriter::closeUnsynced() {
-    if (!file_.isOpen()) {
-        lastError_ = EBADF;
-        return lastError_;
-    }
-    bool flushed = file_.flush();
-    int32_t error = flushed ? 0 : file_.lastError();
-    if (!file_.close() && error == 0)
-        error = file_.lastError();
-    if (error != 0) {
-        lastError_ = error;
-        if (created_)
-            ::unlink(path_.c_str());
-        created_ = false;
-        return error;
-    }
-    created_ = false;
-    return 0;
+    return error;
 }
 
 int32_t syncFolderFiles(const std::vector<String>& files) {

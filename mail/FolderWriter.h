@@ -42,6 +42,7 @@ public:
     const String& folderDirectory() const { return directory_; }
 
 private:
+    int32_t finish(bool durable);
     String directory_;   // foldersDirectory + folder name + "/"
     String folderName_;
     FileStream file_;
