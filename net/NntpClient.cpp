@@ -5,17 +5,6 @@
 #include "mail/Message.h"
 #include "net/ReplyParsing.h"
 
-int32_t NntpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
-                          const String& user, const String& password) {
-    name_ = name;
-    host_ = host;
-    port_ = port;
-    useAuthentication_ = useAuthentication;
-    user_ = user;
-    password_ = password;
-    return 0;
-}
-
 void NntpClient::writeTrace(std::string_view text) {
     if (!printTrace_) return;
     std::printf("NntpClient:%s: %.*s\n", name_.c_str(), static_cast<int>(text.size()), text.data());

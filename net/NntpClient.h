@@ -20,8 +20,6 @@ public:
 
     NntpClient() : TcpClient(kReplyCapacity) {}
 
-    int32_t setUp(const String& name, const String& host, int port, bool useAuthentication,
-                  const String& user, const String& password);
     // Greeting, then MODE READER (logging in when asked).
     int32_t connect();
     int32_t login();

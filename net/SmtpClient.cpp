@@ -2,17 +2,6 @@
 
 #include "mail/Base64.h"
 
-int32_t SmtpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
-                          const String& user, const String& password) {
-    name_ = name;
-    host_ = host;
-    port_ = port;
-    useAuthentication_ = useAuthentication;
-    user_ = user;
-    password_ = password;
-    return 0;
-}
-
 bool SmtpClient::isContinuation(const String& reply) const {
     return reply.size() >= 4 && reply[0] >= '0' && reply[0] <= '9' && reply[1] >= '0' && reply[1] <= '9' &&
            reply[2] >= '0' && reply[2] <= '9' && reply[3] == '-';

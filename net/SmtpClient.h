@@ -18,8 +18,6 @@ public:
 
     SmtpClient() : TcpClient(kReplyCapacity) {}
 
-    int32_t setUp(const String& name, const String& host, int port, bool useAuthentication,
-                  const String& user, const String& password);
     // Greeting, "HELO " + greetingName, then AUTH LOGIN when authentication is on.
     int32_t connect(const String& greetingName = "domain");
     // User name and password are encoded whole, whatever their length.

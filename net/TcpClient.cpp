@@ -14,6 +14,17 @@ int leadingNumber(std::string_view text) {
     return value;
 }
 
+int32_t TcpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
+                         const String& user, const String& password) {
+    name_ = name;
+    host_ = host;
+    port_ = port;
+    useAuthentication_ = useAuthentication;
+    user_ = user;
+    password_ = password;
+    return 0;
+}
+
 int TcpClient::replyCode() const { return leadingNumber(reply_.view()); }
 
 int32_t TcpClient::socketFailed(int32_t error) {

@@ -28,6 +28,10 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
+    // Name, server and log-in as the SMTP and NNTP clients take them (the
+    // POP3 client has its own order and no authentication flag). Returns 0.
+    int32_t setUp(const String& name, const String& host, int port, bool useAuthentication,
+                  const String& user, const String& password);
     // QUIT, read the reply, close (in every case). 1 for a negative reply.
     int32_t quit();
     // Closes the connection at once, without QUIT. Any thread.
