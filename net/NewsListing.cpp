@@ -56,13 +56,21 @@ bool parseGroupLine(std::string_view line, GroupRecord& record) {
     record.name = String(line.substr(start, pos - start));
     int64_t numbers[2];
     std::string_view tail = line.substr(pos);
-    if (scanSignedNumbers(tail, numbers, 2) < 2) return false;
-    // Past the two numbers, then one character after any blanks.
+    // The two numbers, then one character after any blanks. Big binary
+    // groups have article numbers past 32 bits: held at the largest value,
+    // so that one such line does not fail the whole list.
     size_t p = 0;
     for (int i = 0; i < 2; ++i) {
         while (p < tail.size() && isBlank(tail[p])) ++p;
+        bool negative = p < tail.size() && tail[p] == '-';
         if (p < tail.size() && (tail[p] == '-' || tail[p] == '+')) ++p;
-        while (p < tail.size() && tail[p] >= '0' && tail[p] <= '9') ++p;
+        size_t digits = p;
+        int64_t value = 0;
+        for (; p < tail.size() && tail[p] >= '0' && tail[p] <= '9'; ++p)
+            if (value <= INT32_MAX) value = value * 10 + (tail[p] - '0');
+        if (p == digits) return false;
+        if (value > INT32_MAX) value = INT32_MAX;
+        numbers[i] = negative ? -value : value;
     }
     while (p < tail.size() && isBlank(tail[p])) ++p;
     if (p >= tail.size()) return false;

@@ -44,6 +44,9 @@ TEST(NewsListing, GroupLines) {
         {"a.b 0 -1 Y", true, "a.b", 0, -1, true},
         {"a.b\t5\t6\tn", true, "a.b", 5, 6, false},
         {"a.b 5 6 yes please", true, "a.b", 5, 6, true},
+        // Article numbers past 32 bits (big binary groups) are held at the
+        // largest value rather than failing the whole list.
+        {"alt.binaries.big 5234567890 4000000000 y", true, "alt.binaries.big", INT32_MAX, INT32_MAX, true},
         {"a.b 5 6", false, "", 0, 0, false},
         {"a.b", false, "", 0, 0, false},
         {"", false, "", 0, 0, false},
