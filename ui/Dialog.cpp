@@ -79,6 +79,7 @@ int32_t Dialog::runModal() {
             w->activateWindow();
         });
     }
+    quitPosted_ = false;
     modal_ = true;
     bool passQuitOn = false;
     int32_t foreignQuit = 0;
@@ -122,7 +123,12 @@ intptr_t Dialog::windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
         lParam_ = lParam;
         results_.back() = onInitDialog() ? 1 : 0;
     } else if (message == WM_KESTO_ENDMODAL) {
-        if (modal_ && modalEnded_) ownerLoop()->postToWindow(handle(), WM_QUIT, static_cast<uintptr_t>(modalResult_.load()), 0);
+        // A second endModal of the same run (a double click on OK) must not
+        // leave a quit behind for the thread's own loop.
+        if (modal_ && modalEnded_ && !quitPosted_) {
+            quitPosted_ = true;
+            ownerLoop()->postToWindow(handle(), WM_QUIT, static_cast<uintptr_t>(modalResult_.load()), 0);
+        }
     } else {
         Window::windowProc(message, wParam, lParam);
     }

@@ -87,6 +87,7 @@ private:
     bool modal_ = false;
     std::atomic<bool> modalEnded_{false};
     std::atomic<int32_t> modalResult_{0};
+    bool quitPosted_ = false;   // one WM_QUIT per run, however often endModal came
     int recordedWidth_ = 0, recordedHeight_ = 0;
     std::vector<BuiltControl> controls_;
     std::vector<Anchor> anchors_;

@@ -293,6 +293,35 @@ TEST_F(Framework, AThreadQuitDuringAModalRunEndsItAndReachesTheThreadsPump) {
     spinUntil([&] { return !thread.threadAlive(); });
 }
 
+TEST_F(Framework, TwoOkCommandsBeforeTheRunEndsLeaveNoQuitBehind) {
+    // A quick double click or a repeated Enter queues IDOK twice: the run
+    // ends once and the thread's own loop goes on.
+    RecordingDialog dialog;
+    dialog.onOther = [](RecordingDialog&) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+    std::atomic<int> result{-1}, pumpResult{-1};
+    std::atomic<bool> created{false};
+    BodyThread thread([&](BodyThread& self) {
+        dialog.createFromResource(&self, nullptr, kTestDialog);
+        created = true;
+        result = dialog.runModal();
+        pumpResult = self.pump();
+        dialog.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return created.load() && visible(dialog); }));
+    dialog.post(WM_COMMAND, makeCommandParam(13, BN_CLICKED), 0);   // keeps the thread busy
+    dialog.post(WM_COMMAND, makeCommandParam(IDOK, BN_CLICKED), 0);
+    dialog.post(WM_COMMAND, makeCommandParam(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(spinUntil([&] { return result.load() != -1; }));
+    EXPECT_EQ(result.load(), 1);
+    spinFor(100);
+    EXPECT_EQ(pumpResult.load(), -1);   // no stray WM_QUIT ended the thread's loop
+    thread.post(WM_QUIT, 5, 0);
+    ASSERT_TRUE(spinUntil([&] { return pumpResult.load() != -1; }));
+    EXPECT_EQ(pumpResult.load(), 5);
+    spinUntil([&] { return !thread.threadAlive(); });
+}
+
 namespace {
 // A handler that sends back into the same dialog.
 class SendingDialog : public Dialog {
