@@ -110,7 +110,10 @@ void FileStream::dropReadAhead() {
 bool FileStream::fill(size_t want) {
     if (!flushWrites()) return false;
     size_t have = in_.size() - inPos_;
-    if (have >= want || eof_) return true;
+    if (have >= want) return true;
+    // The end seen by an earlier fill is not final: another writer may have
+    // appended since, as a read straight from the file would see.
+    eof_ = false;
     if (inPos_ > 0) {
         in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inPos_));
         inPos_ = 0;

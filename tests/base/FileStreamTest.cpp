@@ -136,6 +136,29 @@ TEST(FileStream, PeekAtEndAndInterleavedWrites) {
     EXPECT_EQ(readRaw(dir.file("rw")), "");
 }
 
+// The read-ahead must not remember the end of the file: what another writer
+// appends after a read reached the end is there for the next read.
+TEST(FileStream, SeesDataAppendedAfterReachingTheEnd) {
+    TempDir dir;
+    writeRaw(dir.file("grow"), "ab");
+    FileStream f;
+    ASSERT_TRUE(f.open(dir.file("grow").c_str(), FileStream::ReadShared));
+    char buf[8]; size_t got;
+    ASSERT_TRUE(f.read(buf, 8, got, false));
+    EXPECT_EQ(got, 2u);
+    EXPECT_TRUE(f.atEnd());
+    {
+        std::ofstream out(dir.file("grow"), std::ios::binary | std::ios::app);
+        out << "cd\r\nef";
+    }
+    EXPECT_FALSE(f.atEnd());
+    String line;
+    EXPECT_TRUE(f.readLine(line));
+    EXPECT_EQ(line.str(), "cd");
+    EXPECT_FALSE(f.readLine(line));
+    EXPECT_EQ(line.str(), "ef");
+}
+
 TEST(FileStream, AtomicWriteKeepsTheOldFileOnFailure) {
     TempDir dir;
     std::string path = dir.file("Kesto.cfg");
