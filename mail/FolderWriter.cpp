@@ -46,6 +46,7 @@ int32_t FolderWriter::createMessage(LineStream*& stream) {
         discard();
     lastError_ = 0;
     path_.clear();
+    sideFile_.clear();
     created_ = false;
     FolderDirectory directory;
     int32_t index = 0;
@@ -95,12 +96,26 @@ int32_t FolderWriter::openMessage(const String& fileName, LineStream*& stream) {
     if (file_.isOpen())
         discard();
     created_ = false;
+    sideFile_.clear();
     lastError_ = 0;
     path_ = directory_ + fileName.view();
-    if (!file_.open(path_, FileStream::WriteTruncate)) {
-        lastError_ = file_.lastError();
+    struct stat existing;
+    if (::stat(path_.c_str(), &existing) != 0) {
+        lastError_ = errno;
         return lastError_;
     }
+    // Not named "*.eml": a side file left by a crash is never listed.
+    String side = directory_ + "." + fileName.view() + ".new";
+    unsigned mode = existing.st_mode & 0777;
+    if (!file_.createNew(side, mode) && file_.lastError() == EEXIST) {
+        ::unlink(side.c_str());
+        file_.createNew(side, mode);
+    }
+    if (!file_.isOpen()) {
+        lastError_ = file_.lastError() ? file_.lastError() : EIO;
+        return lastError_;
+    }
+    sideFile_ = side;
     stream = &file_;
     return 0;
 }
@@ -120,13 +135,22 @@ int32_t FolderWriter::finish(bool durable) {
     int32_t error = written ? 0 : file_.lastError();
     if (!file_.close() && error == 0)
         error = file_.lastError();
+    if (error == 0 && !sideFile_.isEmpty()) {
+        if (::rename(sideFile_.c_str(), path_.c_str()) != 0)
+            error = errno ? errno : EIO;
+        else
+            sideFile_.clear();
+    }
     if (durable && error == 0 && !syncDirectory(directory_))
         error = errno ? errno : EIO;
     if (error != 0) {
         lastError_ = error;
-        if (created_)
+        if (!sideFile_.isEmpty())
+            ::unlink(sideFile_.c_str());
+        else if (created_)
             ::unlink(path_.c_str());
     }
+    sideFile_.clear();
     created_ = false;
     return error;
 }
@@ -174,8 +198,11 @@ void FolderWriter::discard() {
         lastError_ = file_.lastError();
     if (file_.isOpen())
         file_.close();
-    if (created_ && !path_.isEmpty())
+    if (!sideFile_.isEmpty())
+        ::unlink(sideFile_.c_str());
+    else if (created_ && !path_.isEmpty())
         ::unlink(path_.c_str());
+    sideFile_.clear();
     created_ = false;
 }
 

@@ -22,7 +22,9 @@ public:
     // Creates the next message file of the folder and opens it for writing.
     // 0, or the error number (a missing folder directory fails).
     int32_t createMessage(LineStream*& stream);
-    // Opens an existing message file of the folder, emptying it.
+    // Rewrites an existing message file of the folder. The new text goes to
+    // a side file that replaces the message only when close() succeeds, so a
+    // rewrite that fails half-way leaves the stored message as it was.
     int32_t openMessage(const String& fileName, LineStream*& stream);
     const String& path() const { return path_; }
     // Flushes, syncs and closes the file and syncs its directory; 0 when the
@@ -32,8 +34,8 @@ public:
     // caller that makes a whole batch durable at once before anything is
     // deleted (see syncFolderFiles). 0, or the error number.
     int32_t closeUnsynced();
-    // Closes and deletes a file whose writing failed. Only for files this
-    // writer created; a rewritten file (openMessage) is left in place.
+    // Closes and deletes a file whose writing failed: a file this writer
+    // created, or the side file of a rewrite (the message stays unchanged).
     void discard();
     bool isOpen() const { return file_.isOpen(); }
     int32_t lastError() const { return lastError_; }
@@ -47,6 +49,7 @@ private:
     String folderName_;
     FileStream file_;
     String path_;
+    String sideFile_;   // a rewrite's new text until close; empty otherwise
     bool created_ = false;
     int32_t lastError_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include "mail/FolderDirectory.h"
@@ -63,6 +64,34 @@ TEST(FolderWriter, DiscardRemovesTheFileItCreated) {
     FolderDirectory directory;
     ASSERT_EQ(directory.list(String(root.path() + "/F/"), true), 0);
     EXPECT_EQ(directory.count(), 0);
+}
+
+// A rewrite that stops half-way (full disk, a failed save) must leave the
+// stored message as it was; the new text replaces it only once complete.
+TEST(FolderWriter, ARewriteThatFailsKeepsTheOldMessage) {
+    TempDir root;
+    ::mkdir(root.file("Bozze").c_str(), 0700);
+    std::ofstream(root.file("Bozze/5.eml")) << "Subject: vecchio\r\n\r\ntesto\r\n";
+    FolderWriter writer;
+    writer.setUp(String(root.path() + "/"), "Bozze");
+    LineStream* out = nullptr;
+    ASSERT_EQ(writer.openMessage("5.eml", out), 0);
+    EXPECT_EQ(writer.path(), String(root.file("Bozze/5.eml")));
+    out->writeLine("Subject: nuo");
+    writer.discard();
+    EXPECT_EQ(slurp(root.file("Bozze/5.eml")), "Subject: vecchio\r\n\r\ntesto\r\n");
+    FolderDirectory directory;
+    ASSERT_EQ(directory.list(String(root.path() + "/Bozze/"), true), 0);
+    EXPECT_EQ(directory.count(), 1);
+    {
+        FolderWriter dropped;   // a writer dropped without close
+        dropped.setUp(String(root.path() + "/"), "Bozze");
+        ASSERT_EQ(dropped.openMessage("5.eml", out), 0);
+        out->writeLine("Subject: nuovo");
+    }
+    EXPECT_EQ(slurp(root.file("Bozze/5.eml")), "Subject: vecchio\r\n\r\ntesto\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.file("Bozze")),
+                            std::filesystem::directory_iterator()), 1);
 }
 
 TEST(FolderWriter, NumbersFollowFilesAddedByOthers) {
