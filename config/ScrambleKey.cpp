@@ -25,7 +25,9 @@ std::optional<uint32_t> parseScrambleKey(std::string_view text) {
     std::string digits(text);
     if (digits.empty() || digits[0] == '-' || digits[0] == '+' || digits[0] == ' ') return std::nullopt;
     char* end = nullptr;
-    unsigned long long value = std::strtoull(digits.c_str(), &end, 0);
+    // Decimal, or hexadecimal after "0x": a leading zero must not switch to octal.
+    bool hex = digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    unsigned long long value = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
     if (end != digits.c_str() + digits.size() || value > 0xFFFFFFFFull) return std::nullopt;
     auto key = static_cast<uint32_t>(value);
     if (!allBytesNonZero(key)) return std::nullopt;

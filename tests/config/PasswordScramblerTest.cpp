@@ -69,6 +69,8 @@ TEST(ScrambleKey, Settings) {
         {"0x4B53544F", true, 0x4B53544Fu}, {"16843009", true, 0x01010101u}, {"0x01000101", false, 0},
         {"255", false, 0},                 {"0x1FFFFFFFF", false, 0},       {"key", false, 0},
         {"", false, 0},                    {"-1", false, 0},                {"0x4B53544Fz", false, 0},
+        // Decimal unless "0x": a leading zero does not make it octal.
+        {"016843009", true, 0x01010101u},  {"0100000001", true, 100000001u}, {"0x", false, 0},
     };
     for (const Case& c : cases) {
         auto key = parseScrambleKey(c.text);
