@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,24 @@ bool writeFully(int fd, const char* data, size_t n, int& error) {
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+// The process's umask, read without changing it (umask(2) would change it
+// for every thread for a moment): the "Umask:" line of /proc/self/status,
+// else the usual 022.
+mode_t currentUmask() {
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
 }
 }  // namespace
 
@@ -379,7 +398,9 @@ bool writeFileAtomically(const String& path, std::string_view content, unsigned 
         return false;
     }
     int err = 0;
-    bool ok = fchmod(fd, permissions) == 0 || (err = errno, false);
+    // mkstemp makes the file 0600; give it the wanted mode as a file created
+    // in place would have it, under the user's umask.
+    bool ok = fchmod(fd, static_cast<mode_t>(permissions) & ~currentUmask()) == 0 || (err = errno, false);
     ok = ok && writeFully(fd, content.data(), content.size(), err);
     ok = ok && (::fsync(fd) == 0 || (err = errno, false));
     if (::close(fd) != 0 && ok) {

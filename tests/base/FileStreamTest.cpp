@@ -169,6 +169,15 @@ TEST(FileStream, AtomicWriteKeepsTheOldFileOnFailure) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // Like a file created in place, the new one is no more open than the
+    // user's umask allows.
+    mode_t oldMask = umask(077);
+    ASSERT_TRUE(writeFileAtomically(path.c_str(), "private", 0644));
+    umask(oldMask);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(writeFileAtomically(path.c_str(), "new content", 0600));
+
     // A full disk: the process may not write more than 4 KB per file.
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit old, small = {4096, 4096};
