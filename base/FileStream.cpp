@@ -218,8 +218,11 @@ bool FileStream::readLine(String& line) {
             }
         }
         if (eof_) {
+            // The end met by an earlier fill may have moved since: look again.
+            if (!fill(have + 1)) return false;
+            if (in_.size() - inPos_ > have) continue;
             // The file ends without a CR LF: a last, unterminated line.
-            line.append(start, have);
+            line.append(in_.data() + inPos_, have);
             inPos_ += have;
             return false;
         }

@@ -157,6 +157,22 @@ TEST(FileStream, SeesDataAppendedAfterReachingTheEnd) {
     EXPECT_EQ(line.str(), "cd");
     EXPECT_FALSE(f.readLine(line));
     EXPECT_EQ(line.str(), "ef");
+
+    // Also when the end was met by a peek and the unterminated rest is
+    // still waiting in the read-ahead.
+    writeRaw(dir.file("peeked"), "x\r\nab");
+    FileStream g;
+    ASSERT_TRUE(g.open(dir.file("peeked").c_str(), FileStream::ReadShared));
+    ASSERT_TRUE(g.read(buf, 8, got, true));
+    EXPECT_EQ(got, 5u);
+    {
+        std::ofstream out(dir.file("peeked"), std::ios::binary | std::ios::app);
+        out << "c\r\n";
+    }
+    EXPECT_TRUE(g.readLine(line));
+    EXPECT_EQ(line.str(), "x");
+    EXPECT_TRUE(g.readLine(line));
+    EXPECT_EQ(line.str(), "abc");
 }
 
 TEST(FileStream, AtomicWriteKeepsTheOldFileOnFailure) {
