@@ -33,7 +33,7 @@ int32_t Pop3Client::stat() {
     if (rc != 0) return rc;
     trace("STAT OK");
     uint64_t values[2];
-    if (scanNumbers(reply_.view(), "+OK", values, 2) < 2) {
+    if (scanNumbers(reply_.view(), "+OK", values, 2, true) < 2) {
         trace("Cannot scan STAT result");
         return 2;
     }
@@ -49,7 +49,7 @@ int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
     if (rc != 0) return rc;
     trace("LIST OK");
     uint64_t values[2];
-    if (scanNumbers(reply_.view(), "+OK", values, 2) < 2) {
+    if (scanNumbers(reply_.view(), "+OK", values, 2, true) < 2) {
         trace("Cannot scan LIST result");
         return 2;
     }

@@ -6,7 +6,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 // One number at `pos` (after blanks); false when there is none or it
 // exceeds `limit`.
-bool scanOne(std::string_view text, size_t& pos, bool allowSign, uint64_t limit, int64_t& value) {
+bool scanOne(std::string_view text, size_t& pos, bool allowSign, uint64_t limit, int64_t& value,
+             bool hold = false) {
     while (pos < text.size() && isBlank(text[pos])) ++pos;
     bool negative = false;
     if (allowSign && pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
@@ -17,7 +18,10 @@ bool scanOne(std::string_view text, size_t& pos, bool allowSign, uint64_t limit,
     uint64_t n = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
         n = n * 10 + static_cast<uint64_t>(text[pos] - '0');
-        if (n > limit) return false;
+        if (n > limit) {
+            if (!hold) return false;
+            n = limit;
+        }
         ++pos;
     }
     if (pos == start) return false;
@@ -27,13 +31,14 @@ bool scanOne(std::string_view text, size_t& pos, bool allowSign, uint64_t limit,
 
 }  // namespace
 
-int scanNumbers(std::string_view text, std::string_view prefix, uint64_t* values, int count) {
+int scanNumbers(std::string_view text, std::string_view prefix, uint64_t* values, int count,
+                bool holdLast) {
     if (text.substr(0, prefix.size()) != prefix) return 0;
     size_t pos = prefix.size();
     int read = 0;
     while (read < count) {
         int64_t v;
-        if (!scanOne(text, pos, false, UINT32_MAX, v)) break;
+        if (!scanOne(text, pos, false, UINT32_MAX, v, holdLast && read == count - 1)) break;
         values[read++] = static_cast<uint64_t>(v);
     }
     return read;

@@ -8,7 +8,10 @@
 // Reads up to `count` unsigned decimal numbers from `text` after the literal
 // `prefix` (which must match exactly), each preceded by any blanks. Returns
 // how many were read; stops at the first one that is missing or too big.
-int scanNumbers(std::string_view text, std::string_view prefix, uint64_t* values, int count);
+// With `holdLast` the last number (a size) is held at the 32-bit limit
+// instead: a maildrop over 4 GB must not make STAT fail.
+int scanNumbers(std::string_view text, std::string_view prefix, uint64_t* values, int count,
+                bool holdLast = false);
 
 // The same for signed 32-bit fields ("%ld %ld ..." of status lines with a
 // code first): an optional '-' is allowed.

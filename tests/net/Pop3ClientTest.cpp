@@ -84,6 +84,8 @@ TEST(Pop3Client, StatAndListReplies) {
         {"+OK", 2, 0, 0, 2, 0},
         {"+OK x 5", 2, 0, 0, 2, 0},
         {"+OK 99999999999 5", 2, 0, 0, 2, 0},     // beyond 32 bits: not a count
+        // A maildrop (or message) over 4 GB: the size is held at the largest value.
+        {"+OK 3 5000000000", 0, 3, UINT32_MAX, 0, UINT32_MAX},
         {"+OK -3 5", 2, 0, 0, 2, 0},
         {"-ERR no", 1, 0, 0, 1, 0},
         {"+ok 3 4500", 2, 0, 0, 2, 0},
