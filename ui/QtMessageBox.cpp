@@ -68,6 +68,10 @@ int QtMessageBoxHandler::show(uint64_t owner, const String& text, const String& 
         QObject::connect(box, &QDialog::finished, box, [wait, closeResult] {
             if (!wait->isFinished()) wait->finish(closeResult);
         });
+        // Deleted with its owner's widget (the owner window was destroyed).
+        QObject::connect(box, &QObject::destroyed, [wait, closeResult] {
+            if (!wait->isFinished()) wait->finish(closeResult);
+        });
         box->open();
     });
     return wait->wait();

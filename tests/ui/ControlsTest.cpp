@@ -12,6 +12,7 @@
 #include "ui/ListBox.h"
 #include "ui/ListView.h"
 #include "ui/ListViewWidget.h"
+#include "ui/QtMessageBox.h"
 #include "ui/Menu.h"
 #include "ui/Resources.h"
 #include "ui/Toolbar.h"
@@ -340,4 +341,21 @@ TEST_F(Controls, SortedComboBoxAndUserChoice) {
     ASSERT_TRUE(spinUntil([&] { return !dialog.entries().empty(); }));
     EXPECT_EQ(dialog.entries().front(), "command 32");
     onDialogThread([&] { EXPECT_EQ(dialog.combo.currentIndex(), 1); });
+}
+
+TEST_F(Controls, AMessageBoxEndsWhenItsOwnerWindowIsDestroyed) {
+    // The box is a child of its owner's widget and goes with it: the call
+    // waiting for the answer must return instead of waiting forever.
+    installQtMessageBox();
+    std::atomic<int> result{-1};
+    std::function<void()> ask = [&] {
+        result = showMessageBox(dialog.handle(), "Eliminare il messaggio?", "Conferma eliminazione", MB_YESNO | MB_ICONQUESTION);
+    };
+    std::function<void()> close = [&] { dialog.destroy(); };
+    dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&ask), 0);
+    ASSERT_NE(waitForWindow("Conferma eliminazione"), nullptr);
+    dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&close), 0);
+    EXPECT_TRUE(spinUntil([&] { return result.load() != -1; }, 3000));
+    EXPECT_EQ(result.load(), IDCANCEL);   // closed without an answer
+    setMessageBoxHandler(nullptr);
 }
