@@ -46,7 +46,10 @@ public:
     int32_t firstArticle() const { return firstArticle_; }
     int32_t lastArticle() const { return lastArticle_; }
 
-    bool atEnd() override { return !multiLine_ || TcpClient::atEnd(); }
+    // The end of the response, not of the data: a connection that closed
+    // before the "." line is found by the next readLine, which says so
+    // (readFailed), rather than passing for the end of the message.
+    bool atEnd() override { return !multiLine_; }
     bool readLine(String& line) override { return readDotLine(line); }
 
     // Whether trace texts are printed (on by default).

@@ -30,7 +30,10 @@ public:
     uint32_t messageCount() const { return messageCount_; }
     uint32_t totalSize() const { return totalSize_; }
 
-    bool atEnd() override { return !multiLine_ || TcpClient::atEnd(); }
+    // The end of the response, not of the data: a connection that closed
+    // before the "." line is found by the next readLine, which says so
+    // (readFailed), rather than passing for the end of the message.
+    bool atEnd() override { return !multiLine_; }
     bool readLine(String& line) override { return readDotLine(line); }
 
 protected:

@@ -197,6 +197,21 @@ TEST(Pop3Client, ConnectionDroppedInTheMiddleOfAMessage) {
     EXPECT_TRUE(client.readFailed()) << "a cut message must not pass for a whole one";
     EXPECT_NE(client.lastError(), 0);
     EXPECT_EQ(client.errorText().str(), systemErrorText(ECONNRESET).str());
+
+    // Cut right after a whole line, read the way the mailbox worker reads
+    // (atEnd, then readLine): the end of the data is not the end of the message.
+    Dialogue cut;
+    cut.greeting = "+OK\r\n";
+    cut.replies = {"+OK\r\nSubject: cut\r\n\r\nfirst line\r\n"};
+    Pop3Client reader;
+    setUpClient(reader, cut);
+    ASSERT_EQ(reader.connect(), 0);
+    ASSERT_EQ(reader.retrieve(1), 0);
+    cut.finish();   // every byte is waiting, the server has closed
+    Lines got;
+    while (!reader.atEnd() && reader.readLine(line)) got.push_back(line.str());
+    EXPECT_EQ(got, (Lines{"Subject: cut", "", "first line"}));
+    EXPECT_TRUE(reader.readFailed()) << "a cut message must not pass for a whole one";
 }
 
 TEST(Pop3Client, SilentServerTimesOutAndAbortEndsAReadAtOnce) {
