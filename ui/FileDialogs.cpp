@@ -1,5 +1,6 @@
 #include "ui/FileDialogs.h"
 
+#include <memory>
 #include <QFileDialog>
 #include <atomic>
 #include "ui/Cp1252.h"
@@ -40,7 +41,8 @@ public:
 private:
     static bool run(Window* owner, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode, const String& initial,
                     const FileFilter& filter, const String& title, const String& extension, std::vector<String>& chosen) {
-        ModalWait wait(owner && owner->isOwnerThread() ? owner->ownerLoop() : nullptr);
+        // Shared: the dialog may answer after a thread quit ended the wait.
+        auto wait = std::make_shared<ModalWait>(owner && owner->isOwnerThread() ? owner->ownerLoop() : nullptr);
         auto files = std::make_shared<QStringList>();
         bool shown = gui::invoke([&] {
             auto* d = new QFileDialog(ownerWidget(owner), title.isEmpty() ? QString() : toQt(title));
@@ -50,13 +52,17 @@ private:
             if (!filter.empty()) d->setNameFilter(toQt(qtFilterText(filter)));
             if (!initial.isEmpty()) d->selectFile(toQt(initial));
             if (!extension.isEmpty()) d->setDefaultSuffix(toQt(extension));
-            QObject::connect(d, &QFileDialog::finished, d, [d, files, &wait](int result) {
+            QObject::connect(d, &QFileDialog::finished, d, [d, files, wait](int result) {
                 if (result == QDialog::Accepted) *files = d->selectedFiles();
-                wait.finish(result == QDialog::Accepted ? 1 : 0);
+                if (!wait->isFinished()) wait->finish(result == QDialog::Accepted ? 1 : 0);
+            });
+            // Deleted with its owner's widget (the owner window was destroyed).
+            QObject::connect(d, &QObject::destroyed, [wait] {
+                if (!wait->isFinished()) wait->finish(0);
             });
             d->open();
         });
-        if (!shown || wait.wait() != 1 || files->isEmpty()) return false;
+        if (!shown || wait->wait() != 1 || files->isEmpty()) return false;
         for (const QString& f : *files) chosen.push_back(fromQt(f));
         return true;
     }

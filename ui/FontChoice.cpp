@@ -1,5 +1,6 @@
 #include "ui/FontChoice.h"
 
+#include <memory>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -20,20 +21,25 @@ std::atomic<FontPicker*> installed{nullptr};
 class QtFontPicker : public FontPicker {
 public:
     bool pickFont(Window* owner, LogFont& font, bool start) override {
-        ModalWait wait(owner && owner->isOwnerThread() ? owner->ownerLoop() : nullptr);
+        // Shared: the dialog may answer after a thread quit ended the wait.
+        auto wait = std::make_shared<ModalWait>(owner && owner->isOwnerThread() ? owner->ownerLoop() : nullptr);
         auto chosen = std::make_shared<QFont>();
         const QFont initial = start ? fontFromLogFont(font) : standardUiFont();
         bool shown = gui::invoke([&] {
             QWidget* parent = owner && owner->widget() ? owner->widget()->window() : nullptr;
             auto* d = new QFontDialog(initial, parent);
             d->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(d, &QFontDialog::finished, d, [d, chosen, &wait](int result) {
+            QObject::connect(d, &QFontDialog::finished, d, [d, chosen, wait](int result) {
                 if (result == QDialog::Accepted) *chosen = d->selectedFont();
-                wait.finish(result == QDialog::Accepted ? 1 : 0);
+                if (!wait->isFinished()) wait->finish(result == QDialog::Accepted ? 1 : 0);
+            });
+            // Deleted with its owner's widget (the owner window was destroyed).
+            QObject::connect(d, &QObject::destroyed, [wait] {
+                if (!wait->isFinished()) wait->finish(0);
             });
             d->open();
         });
-        if (!shown || wait.wait() != 1) return false;
+        if (!shown || wait->wait() != 1) return false;
         font = logFontFromFont(*chosen);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "ui/Menu.h"
 
+#include <memory>
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
@@ -133,7 +134,8 @@ int Menu::submenuCount() const {
 }
 
 int Menu::popupAtCursor(Window& window, int submenuIndex, bool returnCommand) {
-    ModalWait wait(window.ownerLoop());
+    // Shared: the popup may answer after a thread quit ended the wait.
+    auto wait = std::make_shared<ModalWait>(window.ownerLoop());
     const WindowHandle target = window.handle();
     bool shown = false;
     gui::invoke([&] {
@@ -156,11 +158,11 @@ int Menu::popupAtCursor(Window& window, int submenuIndex, bool returnCommand) {
         QObject::connect(popup, &QMenu::triggered, context, [chosen](QAction* a) {
             *chosen = a->property(kCommandProperty).toInt();
         });
-        QObject::connect(popup, &QMenu::aboutToHide, context, [chosen, context, &wait, target, returnCommand] {
+        QObject::connect(popup, &QMenu::aboutToHide, context, [chosen, context, wait, target, returnCommand] {
             // triggered is emitted after aboutToHide: answer once the event loop returns.
-            QMetaObject::invokeMethod(context, [chosen, context, &wait, target, returnCommand] {
+            QMetaObject::invokeMethod(context, [chosen, context, wait, target, returnCommand] {
                 if (!returnCommand && *chosen) WindowRegistry::post(target, WM_COMMAND, static_cast<uintptr_t>(*chosen), 0);
-                wait.finish(returnCommand ? *chosen : 0);
+                wait->finish(returnCommand ? *chosen : 0);
                 context->deleteLater();
             }, Qt::QueuedConnection);
         });
@@ -168,7 +170,7 @@ int Menu::popupAtCursor(Window& window, int submenuIndex, bool returnCommand) {
         shown = true;
     });
     if (!shown) return 0;
-    return wait.wait();
+    return wait->wait();
 }
 
 void Menu::destroy() {

@@ -10,6 +10,7 @@ int32_t ModalWait::wait() {
     int32_t quit = gui::runUntilQuit(loop_);
     std::lock_guard<std::mutex> hold(posting_);
     if (!finished_) {
+        abandoned_ = true;
         loop_->post(WM_QUIT, static_cast<uintptr_t>(quit), 0);
         return 0;
     }
@@ -20,5 +21,6 @@ void ModalWait::finish(int32_t code) {
     std::lock_guard<std::mutex> hold(posting_);
     code_ = code;
     finished_ = true;
+    if (abandoned_) return;
     loop_->post(WM_QUIT, static_cast<uintptr_t>(code), 0);
 }

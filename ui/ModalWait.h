@@ -15,6 +15,7 @@ public:
     explicit ModalWait(MessageLoop* loop = nullptr);
     // Handles messages until finish; returns the code given to finish (0
     // when a WM_QUIT for the whole thread came first; that quit is passed on).
+    // Share the object with whatever calls finish, which may come later.
     int32_t wait();
     void finish(int32_t code);
     bool isFinished() const { return finished_.load(); }
@@ -26,4 +27,7 @@ private:
     std::mutex posting_;
     std::atomic<bool> finished_{false};
     std::atomic<int32_t> code_{0};
+    // The wait ended on a thread quit: a later finish posts nothing (the
+    // loop may be gone, and a second quit would end its next run).
+    bool abandoned_ = false;   // under posting_
 };

@@ -17,6 +17,7 @@
 #include "ui/FileRunner.h"
 #include "ui/FontChoice.h"
 #include "ui/IconAnimator.h"
+#include "ui/ModalWait.h"
 #include "ui/TaskBarIcon.h"
 #include "ui/QtMessageBox.h"
 #include "ui/SelectionDialog.h"
@@ -448,4 +449,17 @@ TEST_F(Helpers, MessageBoxOnTheGuiThreadNestsTheLoop) {
     });
     EXPECT_EQ(showMessageBox(0, "Nessun messaggio da inviare.", "Avviso", MB_OKCANCEL | MB_ICONINFORMATION), IDCANCEL);
     setMessageBoxHandler(nullptr);
+}
+
+TEST(ModalWaitTest, AnAnswerAfterTheWaitGaveUpPostsNothing) {
+    // A thread quit ends the wait first; the box or picker answered later
+    // must not leave a second quit in the loop (nor reach a loop that is gone).
+    MessageLoop loop;
+    auto wait = std::make_shared<ModalWait>(&loop);
+    loop.post(WM_QUIT, 3, 0);
+    EXPECT_EQ(wait->wait(), 0);
+    EXPECT_EQ(loop.pendingCount(), 1u);   // the thread's quit, passed on
+    EXPECT_EQ(loop.pump(), 3);
+    wait->finish(IDOK);
+    EXPECT_EQ(loop.pendingCount(), 0u);
 }
