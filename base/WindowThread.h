@@ -5,6 +5,8 @@
 // A thread whose run is a message loop owning one top-level window.
 class WindowThread : public Thread, public MessageLoop {
 public:
+    // Waits for the thread before the queue it pumps is destroyed.
+    ~WindowThread() override;
     // Posts WM_QUIT (both parameters 0) to its own queue, then sets stopRequested.
     int32_t requestStop() override;
 

@@ -162,3 +162,28 @@ TEST(WindowThread, StopPostsQuitEvenBeforeThePumpRuns) {
     EXPECT_EQ(p.seen, (std::vector<uint32_t>{WM_USER + 1, WM_USER + 2}));
     EXPECT_EQ(p.quitCode, 0);
 }
+
+namespace {
+// A window thread still busy in a handler after its stop timed out.
+std::atomic<bool> busyEntered{false}, busyRelease{false};
+class BusyWindow : public WindowThread {
+protected:
+    int32_t onThreadMessage(uint32_t, uintptr_t, intptr_t) override {
+        busyEntered = true;
+        while (!busyRelease) std::this_thread::sleep_for(milliseconds(1));
+        post(WM_USER + 9, 0, 0);    // the queue is still there for it
+        return 0;
+    }
+};
+}  // namespace
+
+TEST(WindowThread, DestroyingItWhileItsThreadRunsKeepsTheQueueAlive) {
+    auto* w = new BusyWindow;
+    ASSERT_EQ(w->start(), 0);
+    w->post(WM_USER, 0, 0);
+    waitUntil([] { return busyEntered.load(); });
+    EXPECT_EQ(w->stop(50), 0);         // times out: terminated, its thread still busy
+    std::thread releaser([] { std::this_thread::sleep_for(milliseconds(50)); busyRelease = true; });
+    delete w;                          // waits for the pump to meet the WM_QUIT
+    releaser.join();
+}
