@@ -311,19 +311,20 @@ void Window::setTimer(uintptr_t timerId, int periodMs) {
 }
 
 void Window::killTimer(uintptr_t timerId) {
-    {
-        std::lock_guard<std::mutex> hold(timersMutex_);
-        auto it = timers_.find(timerId);
-        if (it != timers_.end()) {
-            int waiting = 1;
-            if (!it->second->compare_exchange_strong(waiting, 2)) timers_.erase(it);
-        }
-    }
+    // The timer goes first, so that no tick can be posted after the waiting
+    // one is marked.
     gui::invoke([&] {
         if (!widget()) return;
         const QString name = QString("kestoTimer:%1").arg(static_cast<qulonglong>(timerId));
         delete widget()->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
     });
+    std::lock_guard<std::mutex> hold(timersMutex_);
+    auto it = timers_.find(timerId);
+    if (it != timers_.end()) {
+        int waiting = 1;
+        // A tick still waiting (1, or 2 after an earlier kill) is dropped when it arrives.
+        if (!it->second->compare_exchange_strong(waiting, 2) && waiting != 2) timers_.erase(it);
+    }
 }
 
 void Window::showWindow(int command) {

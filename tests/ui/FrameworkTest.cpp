@@ -608,6 +608,25 @@ TEST_F(Framework, TimerTicksDoNotPileUpAndAKilledTimersTickIsDropped) {
     thread.stopAndWait(2000);
 }
 
+TEST_F(Framework, AWaitingTickStaysDroppedWhenTheTimerIsKilledTwice) {
+    TickingDialog d;
+    std::atomic<int> afterKills{-1};
+    BodyThread thread([&](BodyThread& self) {
+        d.createFromResource(&self, nullptr, kTestDialog);
+        d.setTimer(5, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));   // a tick is waiting
+        d.killTimer(5);
+        d.killTimer(5);
+        self.pumpPending();
+        afterKills = d.ticks.load();
+        d.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return afterKills.load() != -1; }));
+    EXPECT_EQ(afterKills.load(), 0);
+    spinUntil([&] { return !thread.threadAlive(); });
+}
+
 TEST_F(Framework, MultiLineEditCountsLineBreaksAsCrLf) {
     Dialog d;
     ASSERT_EQ(d.createFromResource(nullptr, nullptr, kResizable), 0);
