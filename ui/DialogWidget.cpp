@@ -131,6 +131,8 @@ QWidget* DialogWidget::buildControl(const ControlResource& c, WindowHandle) {
             if (numeric) l->setPixmap(resourceIcon(iconId).pixmap(32, 32));
             return l;
         }
+        // Labels show message and server texts: never read them as markup.
+        l->setTextFormat(Qt::PlainText);
         widgets::setText(l, c.text);
         l->setWordWrap(!c.hasStyle("nowrap"));
         Qt::Alignment a = c.hasStyle("center") ? Qt::AlignHCenter : c.hasStyle("right") ? Qt::AlignRight : Qt::AlignLeft;

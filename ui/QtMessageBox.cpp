@@ -50,6 +50,7 @@ int QtMessageBoxHandler::show(uint64_t owner, const String& text, const String& 
         if (Window* w = WindowRegistry::find(owner); w && w->widget()) parent = w->widget()->window();
         auto* box = new QMessageBox(iconFor(flags), toQt(caption), toQt(text), QMessageBox::NoButton, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);   // the text may carry a server's reply
         if (!parent) box->setWindowModality(Qt::NonModal);
         QAbstractButton* escape = nullptr;
         for (size_t i = 0; i < buttons.size(); ++i) {

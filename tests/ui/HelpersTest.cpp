@@ -369,6 +369,7 @@ TEST_F(Helpers, MessageBoxOnAWindowThreadWithFlagsAndResults) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), "Configurazione: file danneggiato.");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);   // texts from outside are not markup
         std::vector<QString> texts;
         for (QAbstractButton* b : box->buttons()) texts.push_back(b->text());
         std::sort(texts.begin(), texts.end());

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include "ui/ConfirmDialog.h"
 #include "ui/MessageDialog.h"
@@ -117,6 +118,26 @@ TEST_F(StandardDialogs, ConfirmDialogWithAndWithoutItsCheckBox) {
         EXPECT_EQ(result.load(), c.expected) << c.checkText;
         EXPECT_EQ(checked.load(), c.checked ? 1 : 0) << c.checkText;
     }
+}
+
+TEST_F(StandardDialogs, LabelsShowTheirTextAsItStands) {
+    // Texts from messages and servers reach labels: one that begins like
+    // markup is shown as it stands, not rendered.
+    ConfirmDialog d;
+    std::atomic<int> result{-1};
+    const char* message = "<b>Saldi</b> di fine anno: eliminare il messaggio?";
+    Background run([&] {
+        d.create(nullptr, nullptr, message, ConfirmDialog::Question);
+        result = d.runModal();
+        d.destroy();
+    });
+    QWidget* w = waitForWindow("Conferma");
+    ASSERT_NE(w, nullptr);
+    auto* label = child<QLabel>(w, 1007);
+    ASSERT_TRUE(Qt::mightBeRichText(label->text()));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    QTest::keyClick(child<QPushButton>(w, 1), Qt::Key_Escape);
+    ASSERT_TRUE(run.waitDone());
 }
 
 TEST_F(StandardDialogs, RequestDialogSelectsItsInitialTextSoTypingReplacesIt) {
