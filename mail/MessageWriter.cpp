@@ -103,9 +103,13 @@ bool writeBase64Body(LineStream& source, LineStream& sink) {
     line.reserve(80);
     for (;;) {
         size_t have = 0;
+        bool failed = false;
         while (have < block) {
             size_t got = 0;
-            if (!source.read(buffer + have, block - have, got, false)) break;
+            if (!source.read(buffer + have, block - have, got, false)) {
+                failed = true;
+                break;
+            }
             if (got == 0) break;
             have += got;
         }
@@ -115,6 +119,9 @@ bool writeBase64Body(LineStream& source, LineStream& sink) {
             appendBase64(line, buffer + at, n);
             if (!sink.writeLine(line.view())) return false;
         }
+        // An attachment that cannot be read to its end must not pass for a
+        // whole one: the message is reported as not written.
+        if (failed) return false;
         if (have < block) return true;
     }
 }

@@ -277,6 +277,35 @@ TEST(Writer, FailuresStopTheWriter) {
     EXPECT_EQ(out2, "");
 }
 
+namespace {
+// An attachment file that gives some bytes and then a read error.
+class BrokenSource : public LineStream {
+public:
+    bool read(void* buffer, size_t maximum, size_t& count, bool) override {
+        count = 0;
+        if (given_ >= 100) return false;
+        count = std::min<size_t>(maximum, 100 - given_);
+        memset(buffer, 'x', count);
+        given_ += count;
+        return true;
+    }
+    bool write(const void*, size_t, size_t& count) override { count = 0; return false; }
+    bool atEnd() override { return false; }
+private:
+    size_t given_ = 0;
+};
+}  // namespace
+
+TEST(Writer, AnAttachmentThatCannotBeReadIsNotReportedAsWritten) {
+    Message m;
+    m.part.transferEncoding = MessagePart::EncodingBase64;
+    BrokenSource source;
+    String out;
+    StringStream sink(out);
+    EXPECT_FALSE(m.writeBody(source, sink));
+    EXPECT_EQ(out.left(4), "eHh4");   // what was read is written before the failure shows
+}
+
 TEST(Writer, HeaderValuesNeverBreakTheLine) {
     Message m;
     m.from = "a@b";
