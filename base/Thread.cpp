@@ -1,6 +1,7 @@
 #include "base/Thread.h"
 
 #include <cerrno>
+#include <memory>
 #include <pthread.h>
 #include <system_error>
 
@@ -41,13 +42,22 @@ int32_t Thread::start() {
     Runnable::start();
     terminated_ = false;
     alive_ = true;
+    // A run that sets deleteWhenDone may delete the object: the new thread
+    // waits until the handle is stored in it. The gate lives apart from the
+    // object, since the object may be gone as soon as the gate opens.
+    auto handleStored = std::make_shared<std::atomic<bool>>(false);
     try {
-        thread_ = std::thread(&Thread::startRoutine, this);
+        thread_ = std::thread([this, handleStored] {
+            handleStored->wait(false);
+            startRoutine(this);
+        });
     } catch (const std::system_error& e) {
         alive_ = false;
         Runnable::abort();
         return e.code().value() ? e.code().value() : EAGAIN;
     }
+    handleStored->store(true);
+    handleStored->notify_all();
     return 0;
 }
 
