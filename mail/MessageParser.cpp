@@ -140,8 +140,11 @@ void Message::applyParameter(std::string_view text) {
             value.remove_suffix(1);
         }
     } else {
-        size_t stop = value.find_first_of("; \t");
+        // An unquoted value runs to the next ";"; blanks inside stay (broken
+        // senders write filename=Fattura marzo.pdf), blanks after it go.
+        size_t stop = value.find(';');
         if (stop != std::string_view::npos) value = value.substr(0, stop);
+        value = trimBlanks(value);
     }
     if (equalsIgnoreCase(name, "boundary")) {
         if (!boundary.isEmpty()) boundaryStack.append(new String(boundary));

@@ -51,6 +51,8 @@ TEST(ParserHeaders, ContentTypeParameters) {
         {"Content-Type: multipart/mixed\r\n", false, "", "", 0, "mixed"},
         {"Content-Type: image/png;\r\n\tname=\"pic 1.png\"\r\n", false, "", "pic 1.png", 2, "png"},
         {"Content-Type: application/pdf\r\nContent-Disposition: attachment;\r\n filename=doc.pdf\r\n", false, "", "doc.pdf", 2, "pdf"},
+        // An unquoted name with a blank in it, as broken senders write it.
+        {"Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=Fattura marzo.pdf \r\n", false, "", "Fattura marzo.pdf", 2, "pdf"},
         {"Content-Type: message/rfc822\r\n", false, "", "", 1, "rfc822"},
         {"Content-Type: text\r\n", false, "", "", 1, ""},
         {"content-type: TEXT/HTML \r\n", false, "", "", 1, "HTML"},
