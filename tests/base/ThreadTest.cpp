@@ -134,6 +134,7 @@ TEST(Thread, GroupDrivesItsMembers) {
     EXPECT_FALSE(g.isRunning());
     EXPECT_EQ(b.exitCode(), -1);
     b.release = true;
+    b.join();                         // its run reads b's members
 }
 
 namespace {
@@ -171,8 +172,7 @@ protected:
     int32_t onThreadMessage(uint32_t, uintptr_t, intptr_t) override {
         busyEntered = true;
         while (!busyRelease) std::this_thread::sleep_for(milliseconds(1));
-        post(WM_USER + 9, 0, 0);    // the queue is still there for it
-        return 0;
+        return 0;                   // back to the pump: its queue must still be there
     }
 };
 }  // namespace
