@@ -1,7 +1,6 @@
 #include "net/NewsListing.h"
 
 #include <cstdio>
-#include "net/ReplyParsing.h"
 
 namespace {
 
