@@ -1,0 +1,18 @@
+#pragma once
+// The modal windows the main window and the Application open. Each runs on
+// the calling thread (the GUI thread's loop) and returns when it closes.
+
+class AppServices;
+class Window;
+
+// Configuration window (all providers, mailboxes, newsgroups, folders).
+// True when it ended with OK.
+bool runConfigurationWindow(AppServices& app, Window* owner);
+// Chat settings; true on OK (the caller saves and restarts the chat).
+bool runChatSettingsDialog(AppServices& app, Window* owner);
+// Options; true on OK (the caller saves).
+bool runOptionsDialog(AppServices& app, Window* owner);
+void runAboutDialog(AppServices& app, Window* owner);
+// Signatures window; true when the signatures changed.
+bool runSignaturesWindow(AppServices& app, Window* owner);
+void runAddressBookWindow(AppServices& app, Window* owner);
