@@ -2,6 +2,8 @@
 // The modal windows the main window and the Application open. Each runs on
 // the calling thread (the GUI thread's loop) and returns when it closes.
 
+#include "base/String.h"
+
 class AppServices;
 class Window;
 
@@ -16,3 +18,7 @@ void runAboutDialog(AppServices& app, Window* owner);
 // Signatures window; true when the signatures changed.
 bool runSignaturesWindow(AppServices& app, Window* owner);
 void runAddressBookWindow(AppServices& app, Window* owner);
+// The contact dialog prefilled with a sender ("Aggiungi mittente in
+// rubrica..."): on OK the contact is added and the address book saved.
+// True when it was added.
+bool addSenderToAddressBook(AppServices& app, Window* owner, const String& name, const String& address);

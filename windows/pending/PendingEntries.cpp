@@ -20,6 +20,7 @@ bool runOptionsDialog(AppServices&, Window*) { notYetAvailable(); return false; 
 void runAboutDialog(AppServices&, Window*) { notYetAvailable(); }
 bool runSignaturesWindow(AppServices&, Window*) { notYetAvailable(); return false; }
 void runAddressBookWindow(AppServices&, Window*) { notYetAvailable(); }
+bool addSenderToAddressBook(AppServices&, Window*, const String&, const String&) { notYetAvailable(); return false; }
 
 bool startMailboxWindow(AppServices&, const MailboxWindowRequest&) { notYetAvailable(); return false; }
 
