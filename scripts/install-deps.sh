@@ -11,12 +11,20 @@ PACKAGES=(
   # user interface and sound
   qt6-base-dev qt6-svg-dev libqt6svg6 libpulse-dev libasound2-dev fonts-dejavu-core
   xdg-utils
+  # the desktop's look: Qt's Italian translations and an icon theme
+  qt6-translations-l10n adwaita-icon-theme
+  # encrypted connections
+  libssl-dev
+  # the Italian locale of the system error texts
+  locales
+  # desktop entry check
+  desktop-file-utils
   # benchmarks only
   libgmime-3.0-dev mpop curl
   # real servers for the protocol tests
   dovecot-core dovecot-pop3d postfix inn2 python3-aiosmtpd
   # screenshots
-  xvfb xauth imagemagick x11-utils trayer
+  xvfb xauth imagemagick x11-utils trayer openbox xdotool
 )
 
 pkg_ok() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
