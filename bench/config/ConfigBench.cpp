@@ -1,11 +1,14 @@
-// Loading and saving a large configuration and address book.
+// Loading and saving a large configuration and address book. Each case
+// runs five times and reports the median with the fastest and slowest run.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/MessageBox.h"
 #include "config/AddressBook.h"
@@ -27,6 +30,13 @@ std::string scratchFile(const char* name) {
         ~Cleanup() { std::filesystem::remove_all(dir); }
     } cleanup;
     return dir + "/" + name;
+}
+
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+void spread(benchmark::internal::Benchmark* b) {
+    b->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", fastest)->ComputeStatistics("max", slowest);
 }
 
 void fill(Configuration& c, int mailboxes) {
@@ -52,7 +62,7 @@ void BM_SaveConfiguration(benchmark::State& state) {
     std::string path = scratchFile("Kesto.cfg");
     for (auto _ : state) benchmark::DoNotOptimize(c.writeConfiguration(path));
 }
-BENCHMARK(BM_SaveConfiguration)->Arg(10)->Arg(1000);
+BENCHMARK(BM_SaveConfiguration)->Apply(spread)->Arg(10)->Arg(1000);
 
 void BM_LoadConfiguration(benchmark::State& state) {
     std::string path = scratchFile("Kesto.cfg");
@@ -66,7 +76,7 @@ void BM_LoadConfiguration(benchmark::State& state) {
         benchmark::DoNotOptimize(c.loadConfiguration(path));
     }
 }
-BENCHMARK(BM_LoadConfiguration)->Arg(10)->Arg(1000);
+BENCHMARK(BM_LoadConfiguration)->Apply(spread)->Arg(10)->Arg(1000);
 
 void BM_LoadAddressBook(benchmark::State& state) {
     std::string path = scratchFile("Kesto.dir");
@@ -82,7 +92,7 @@ void BM_LoadAddressBook(benchmark::State& state) {
         benchmark::DoNotOptimize(book.load(path));
     }
 }
-BENCHMARK(BM_LoadAddressBook)->Arg(100)->Arg(10000);
+BENCHMARK(BM_LoadAddressBook)->Apply(spread)->Arg(100)->Arg(10000);
 
 void BM_FindByEmail(benchmark::State& state) {
     AddressBook book;
@@ -90,12 +100,12 @@ void BM_FindByEmail(benchmark::State& state) {
         book.add(new Contact{"a", "n", "", ("nome" + std::to_string(i) + "@example.it").c_str()});
     for (auto _ : state) benchmark::DoNotOptimize(book.findByEmail("NOME9999@example.it"));
 }
-BENCHMARK(BM_FindByEmail);
+BENCHMARK(BM_FindByEmail)->Apply(spread);
 
 void BM_UnscramblePassword(benchmark::State& state) {
     String digits = scramblePassword("una password lunga", 0x4B53544Fu);
     for (auto _ : state) benchmark::DoNotOptimize(unscramblePassword(digits, 0x4B53544Fu));
 }
-BENCHMARK(BM_UnscramblePassword);
+BENCHMARK(BM_UnscramblePassword)->Apply(spread);
 
 }  // namespace

@@ -3,7 +3,8 @@
 // it (connect, check listing the new messages, copy many with move, mark
 // read, disconnect, close when done), against mpop delivering the same
 // mailbox into a Maildir. Both runs start from the same freshly filled
-// mailbox; the figures are medians of several alternating runs.
+// mailbox; the figures are medians (with min and max) of several
+// alternating runs, in a private work directory.
 //
 // Needs the test servers (scripts/test-servers.sh start); reads servers.env
 // from $KESTO_TEST_SERVERS_DIR (default /tmp/kesto-test-servers).
@@ -15,11 +16,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 #include "base/MessageLoop.h"
+#include "bench/BenchSupport.h"
 #include "config/Mailbox.h"
 #include "engine/MailChecker.h"
 #include "engine/MailboxWindowLink.h"
@@ -41,8 +44,9 @@ std::map<std::string, std::string> readEnv() {
 }
 
 void removeTree(const std::string& path) {
-    std::string command = "rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) std::fprintf(stderr, "could not remove %s: %s\n", path.c_str(), error.message().c_str());
 }
 
 int countFiles(const std::string& dir) {
@@ -73,8 +77,9 @@ void fillMailbox(const std::string& maildir, int uid, int count) {
         ::mkdir((maildir + "/" + sub).c_str(), 0700);
         if (::chown((maildir + "/" + sub).c_str(), uid, uid) != 0) return;
     }
-    std::string command = "rm -f '" + maildir + "'/dovecot*";
-    if (std::system(command.c_str()) != 0) return;
+    // Dovecot's index and UID list of the previous run.
+    for (const auto& entry : std::filesystem::directory_iterator(maildir))
+        if (entry.path().filename().string().rfind("dovecot", 0) == 0) removeTree(entry.path().string());
     for (int i = 1; i <= count; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "%010d.M%06dP1.bench:2,", 1700000000 + i, i);
@@ -189,19 +194,13 @@ double mpopRun(const std::map<std::string, std::string>& env, const std::string&
             << "/uidls\n";
     }
     ::chmod(config.c_str(), 0600);
-    std::string command = "mpop --quiet -C '" + config + "' bench";
     auto start = std::chrono::steady_clock::now();
-    int status = std::system(command.c_str());
+    int status = bench::runProgram({"mpop", "--quiet", "-C", config, "bench"});
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int stored = countFiles(root + "/Maildir/new") + countFiles(root + "/Maildir/cur");
     if (status != 0 || stored != expected)
         std::fprintf(stderr, "mpop exit %d, stored %d of %d messages\n", status, stored, expected);
     return seconds;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -216,9 +215,12 @@ int main(int argc, char** argv) {
     }
     const std::string maildir = env.at("BENCHUSER_MAILDIR");
     const int uid = std::stoi(env.at("MAIL_UID"));
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/kesto-download-bench";
-    ::mkdir(root.c_str(), 0700);
+    bench::WorkDirectory work("kesto-download-bench");
+    if (!work.ok()) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string root = work.path();
     long bytes = 0;
     for (int i = 1; i <= count; ++i) bytes += static_cast<long>(message(i).size());
     std::printf("mailbox: %d messages, %.1f MB\n", count, bytes / 1048576.0);
@@ -232,10 +234,12 @@ int main(int argc, char** argv) {
         fillMailbox(maildir, uid, count);
         mpop.push_back(mpopRun(env, root + "/mpop", count));
     }
-    double k = median(kesto), k0 = median(kestoNoPause), m = median(mpop);
-    std::printf("kesto download-all, 10 ms pause per listed header: %7.3f s\n", k);
-    std::printf("kesto download-all, pause only when the window lags: %5.3f s\n", k0);
-    std::printf("mpop into a Maildir:                               %7.3f s\n", m);
-    std::printf("ratio kesto/mpop: %.2f (with pause), %.2f (without)\n", k / m, k0 / m);
+    bench::Spread k = bench::spreadOf(kesto), k0 = bench::spreadOf(kestoNoPause), m = bench::spreadOf(mpop);
+    std::printf("%d runs each\n", runs);
+    std::printf("kesto download-all, 10 ms pause per listed header:   %s\n", bench::describe(k).c_str());
+    std::printf("kesto download-all, pause only when the window lags: %s\n", bench::describe(k0).c_str());
+    std::printf("mpop into a Maildir:                                 %s\n", bench::describe(m).c_str());
+    std::printf("median ratio kesto/mpop: %.2f (with pause), %.2f (without)\n", k.median / m.median,
+                k0.median / m.median);
     return 0;
 }

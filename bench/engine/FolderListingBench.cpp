@@ -1,7 +1,8 @@
 // Listing a folder of many message files: FolderDirectory::list (and a
 // FolderAccess connect) against the raw cost of reading that directory with
-// a plain readdir loop. Prints milliseconds (best of several runs) and the
-// heap the listing keeps.
+// a plain readdir loop. Prints milliseconds (median, min and max of several
+// runs) and the heap the listing keeps. The folder is written afresh into a
+// private work directory each time.
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "bench/BenchSupport.h"
 #include "engine/FolderAccess.h"
 #include "mail/FolderDirectory.h"
 #include "mail/FolderWriter.h"
@@ -35,14 +37,15 @@ long plainReaddir(const std::string& path) {
 
 int main(int argc, char** argv) {
     int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/kesto-listing-bench";
+    bench::WorkDirectory work("kesto-listing-bench");
+    if (!work.ok()) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::string root = work.path();
     std::string folder = root + "/Grande";
-    ::mkdir(root.c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
-    // Messages written once and kept for later runs.
-    std::string probe = folder + "/" + std::to_string(files) + ".eml";
-    if (::access(probe.c_str(), F_OK) != 0) {
+    {
         std::printf("writing %d message files into %s...\n", files, folder.c_str());
         const std::string text = "From: a@example.com\r\nSubject: prova\r\n\r\ntesto\r\n";
         for (int i = 1; i <= files; ++i) {
@@ -77,17 +80,14 @@ int main(int argc, char** argv) {
         access.connect();
         connect.push_back(millisecondsOf(start));
     }
-    auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::printf("files: %ld in the directory, %d listed\n", rawCount, listed);
-    std::printf("plain readdir loop:        best %8.2f ms  median %8.2f ms\n", best(raw), median(raw));
-    std::printf("FolderDirectory::list:     best %8.2f ms  median %8.2f ms  ratio %.2f\n", best(listing),
-                median(listing), median(listing) / median(raw));
-    std::printf("FolderAccess::connect:     best %8.2f ms  median %8.2f ms  ratio %.2f\n", best(connect),
-                median(connect), median(connect) / median(raw));
+    bench::Spread rawSpread = bench::spreadOf(raw), listingSpread = bench::spreadOf(listing),
+                  connectSpread = bench::spreadOf(connect);
+    std::printf("files: %ld in the directory, %d listed; %d runs\n", rawCount, listed, kRuns);
+    std::printf("plain readdir loop:        %s\n", bench::describe(rawSpread, "ms").c_str());
+    std::printf("FolderDirectory::list:     %s  median ratio %.2f\n", bench::describe(listingSpread, "ms").c_str(),
+                listingSpread.median / rawSpread.median);
+    std::printf("FolderAccess::connect:     %s  median ratio %.2f\n", bench::describe(connectSpread, "ms").c_str(),
+                connectSpread.median / rawSpread.median);
     std::printf("heap kept by the listing:  %.2f MB (%.1f bytes per file)\n", heap / 1048576.0,
                 static_cast<double>(heap) / (listed ? listed : 1));
 
@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     }
     for (const std::string& path : made) ::unlink(path.c_str());
     if (!creates.empty())
-        std::printf("FolderWriter::createMessage: first %.2f ms, next ones median %.3f ms\n", creates[0],
-                    median(std::vector<double>(creates.begin() + 1, creates.end())));
+        std::printf("FolderWriter::createMessage: first %.2f ms, next ones %s\n", creates[0],
+                    bench::describe(bench::spreadOf(std::vector<double>(creates.begin() + 1, creates.end())), "ms")
+                        .c_str());
     return 0;
 }

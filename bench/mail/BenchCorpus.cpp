@@ -71,7 +71,9 @@ void base64Body(Out& out, std::mt19937& random, uint64_t bytes) {
 
 }  // namespace
 
-std::vector<std::string> generateCorpus(const std::string& directory, uint64_t totalBytes, uint32_t seed) {
+std::vector<std::string> generateCorpus(const std::string& directory, uint64_t totalBytes, uint32_t seed,
+                                        CorpusMix mix) {
+    const bool attachments = mix == CorpusMix::WithAttachments;
     std::vector<std::string> paths;
     Words w(seed);
     std::mt19937& random = w.random;
@@ -80,7 +82,9 @@ std::vector<std::string> generateCorpus(const std::string& directory, uint64_t t
         std::string path = directory + "/" + std::to_string(n) + ".eml";
         Out out(path);
         if (!out.ok()) break;
-        switch (n % 4) {
+        // Without attachments: plain, quoted-printable and the alternative in turn.
+        static const int kTextKinds[] = {0, 1, 3};
+        switch (attachments ? n % 4 : kTextKinds[n % 3]) {
         case 0:   // plain text
             headers(out, w, n, "text/plain; charset=iso-8859-1");
             out.line("Content-Transfer-Encoding: 8bit");
@@ -139,11 +143,13 @@ std::vector<std::string> generateCorpus(const std::string& directory, uint64_t t
                     out.line(piece.str());
             out.line("--" + inner + "--");
             out.line("");
-            out.line("--" + outer);
-            out.line("Content-Type: image/jpeg; name=\"foto.jpg\"");
-            out.line("Content-Transfer-Encoding: base64");
-            out.line("");
-            base64Body(out, random, 10000 + random() % 400000);
+            if (attachments) {
+                out.line("--" + outer);
+                out.line("Content-Type: image/jpeg; name=\"foto.jpg\"");
+                out.line("Content-Transfer-Encoding: base64");
+                out.line("");
+                base64Body(out, random, 10000 + random() % 400000);
+            }
             out.line("--" + outer + "--");
             break;
         }

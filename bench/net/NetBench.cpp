@@ -6,8 +6,9 @@
 //   - XOVER of at least 10,000 articles.
 // Usage: scripts/test-servers.sh start; build/bench/net/net_bench [articles]
 // It fills benchuser's Maildir and the group local.bench itself (posting
-// the articles the group lacks), then prints each time (best of 3) and the
-// ratios.
+// the articles the group lacks), then prints each time (median with min and
+// max of 5 runs) and the ratios of the medians. curl is started directly,
+// with its request list in a private work directory.
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "bench/BenchSupport.h"
 #include "mail/Message.h"
 #include "net/NntpClient.h"
 #include "net/Pop3Client.h"
@@ -51,25 +53,20 @@ void loadEnv() {
     }
 }
 
-double seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The best wall time of `runs`; `cpu` gets this process's processor time per run.
-double best(int runs, const std::function<void()>& work, double* cpu = nullptr) {
-    double b = 1e9;
+constexpr int kRuns = 5;
+
+// Wall times of `kRuns` runs; `cpu` gets this process's processor time per run.
+bench::Spread timed(const std::function<void()>& work, double* cpu = nullptr) {
     double before = cpuSeconds();
-    for (int i = 0; i < runs; ++i) b = std::min(b, seconds(work));
-    if (cpu) *cpu = (cpuSeconds() - before) / runs;
-    return b;
+    bench::Spread s = bench::timeRuns(kRuns, work);
+    if (cpu) *cpu = (cpuSeconds() - before) / kRuns;
+    return s;
 }
 
 void check(bool ok, const char* what) {
@@ -133,7 +130,7 @@ std::string popUrl() {
     return "pop3://benchuser:" + value("BENCHUSER_PASS") + "@" + value("POP3_HOST") + ":" + value("POP3_PORT") + "/";
 }
 
-void run(const std::string& command) { check(std::system(command.c_str()) == 0, command.c_str()); }
+void run(const std::vector<std::string>& args) { check(bench::runProgram(args) == 0, args[0].c_str()); }
 
 // --- NNTP
 int32_t groupArticles(NntpClient& client, int32_t& first, int32_t& last) {
@@ -219,38 +216,45 @@ int main(int argc, char** argv) {
     std::printf("filling local.bench up to %d articles...\n", articles);
     fillGroup(articles);
 
+    bench::WorkDirectory work("kesto-net-bench");
+    check(work.ok(), "mkdtemp");
+
     // RETR of the 50 MB message.
     uint64_t bytes = 0;
     double cpu = 0;
-    double oursRetr = best(3, [&] {
+    bench::Spread oursRetr = timed([&] {
         Pop3Client client;
         popLogin(client);
         bytes = 0;
         ours(1, -1, client, bytes);
         client.quit();
     }, &cpu);
-    double curlRetr = best(3, [&] { run("curl -s -o /dev/null '" + popUrl() + "1'"); });
-    std::printf("RETR 50 MB  (%llu bytes): ours %.3f s (client cpu %.3f s), curl %.3f s, ours/curl %.2f\n",
-                static_cast<unsigned long long>(bytes), oursRetr, cpu, curlRetr, oursRetr / curlRetr);
+    bench::Spread curlRetr = timed([&] { run({"curl", "-s", "-o", "/dev/null", popUrl() + "1"}); });
+    std::printf("RETR 50 MB (%llu bytes), %d runs:\n  ours %s, client cpu %.3f s\n  curl %s\n  ours/curl %.2f\n",
+                static_cast<unsigned long long>(bytes), kRuns, bench::describe(oursRetr).c_str(), cpu,
+                bench::describe(curlRetr).c_str(), oursRetr.median / curlRetr.median);
 
     // TOP n 0 of messages 2..1001 over one connection each.
-    double oursTop = best(3, [&] {
+    bench::Spread oursTop = timed([&] {
         Pop3Client client;
         popLogin(client);
         uint64_t b = 0;
         for (int32_t n = 2; n <= 1001; ++n) ours(n, 0, client, b);
         client.quit();
     }, &cpu);
+    const std::string curlConfig = work / "curl.cfg";
     {
-        std::ofstream config("/tmp/kesto-net-bench-curl.cfg");
+        std::ofstream config(curlConfig);
         for (int n = 2; n <= 1001; ++n) {
             config << "url = \"" << popUrl() << "\"\nrequest = \"TOP " << n << " 0\"\noutput = \"/dev/null\"\n";
             if (n < 1001) config << "next\n";
         }
     }
-    double curlTop = best(3, [&] { run("curl -s -K /tmp/kesto-net-bench-curl.cfg"); });
-    std::printf("TOP n 0 x1000: ours %.3f s (client cpu %.3f s), curl %.3f s, ours/curl %.2f\n", oursTop, cpu, curlTop,
-                oursTop / curlTop);
+    ::chmod(curlConfig.c_str(), 0600);   // it holds the password
+    bench::Spread curlTop = timed([&] { run({"curl", "-s", "-K", curlConfig}); });
+    std::printf("TOP n 0 x1000, %d runs:\n  ours %s, client cpu %.3f s\n  curl %s\n  ours/curl %.2f\n", kRuns,
+                bench::describe(oursTop).c_str(), cpu, bench::describe(curlTop).c_str(),
+                oursTop.median / curlTop.median);
 
     // XOVER of the whole group.
     int32_t first = 0, last = 0;
@@ -261,9 +265,9 @@ int main(int argc, char** argv) {
         client.quit();
     }
     uint64_t rawBytes = 0;
-    double raw = best(5, [&] { rawBytes = rawXover(first, last); });
+    bench::Spread raw = timed([&] { rawBytes = rawXover(first, last); });
     int32_t lines = 0;
-    double oursXover = best(5, [&] {
+    bench::Spread oursXover = timed([&] {
         NntpClient client;
         newsConnect(client);
         int32_t f, l;
@@ -279,7 +283,8 @@ int main(int argc, char** argv) {
         }
         client.quit();
     }, &cpu);
-    std::printf("XOVER %d articles (%llu bytes): ours %.3f s (client cpu %.3f s), raw %.3f s, ours/raw %.2f\n", lines,
-                static_cast<unsigned long long>(rawBytes), oursXover, cpu, raw, oursXover / raw);
+    std::printf("XOVER %d articles (%llu bytes), %d runs:\n  ours %s, client cpu %.3f s\n  raw  %s\n  ours/raw %.2f\n",
+                lines, static_cast<unsigned long long>(rawBytes), kRuns, bench::describe(oursXover).c_str(), cpu,
+                bench::describe(raw).c_str(), oursXover.median / raw.median);
     return 0;
 }
