@@ -1,8 +1,8 @@
 #pragma once
-// One mail or news message in memory. The same object holds the header fields
-// that windows show and edit, is the cursor of the streaming MIME parser that
-// reads a message from any LineStream one line at a time (never holding the
-// whole message), and describes the part being written by the writer.
+// One mail or news message in memory: its header fields (a MessageHeaders
+// value that windows show and edit and the writer describes the part from),
+// and the streaming MIME parser that reads a message from any LineStream one
+// line at a time (never holding the whole message), with its state apart.
 //
 // Reading:   reset(); parseHeaders(src); then for a single-part message
 //            readBody(src, sink); for a multipart one
@@ -16,27 +16,22 @@
 #include "base/LineStream.h"
 #include "base/LockedArray.h"
 #include "base/String.h"
-#include "mail/MessagePart.h"
+#include "mail/MessageHeaders.h"
+#include "mail/MessageParseState.h"
 
-class Message {
+// The header fields are inherited from MessageHeaders (message.subject,
+// message.part, ...); headers() is the same fields as one copyable value.
+class Message : public MessageHeaders {
 public:
     Message() = default;
     ~Message();
     Message(const Message&) = delete;
     Message& operator=(const Message&) = delete;
 
-    // --- The model ---------------------------------------------------------
-    MessagePart part;            // the current part (or the whole message)
-    int32_t lineCount = 0;       // lines delivered by readMessageLine (or a news overview)
-    int64_t size = 0;            // as the source reports it (LIST answer, file size)
+    MessageHeaders& headers() { return *this; }
+    const MessageHeaders& headers() const { return *this; }
+
     int64_t bytesRead = 0;       // lengths of the lines read, line ends not counted
-    int32_t articleNumber = 0;   // the news server's number
-
-    // Header texts as they stood (encoded words decoded), without the name.
-    // to, cc, bcc and newsgroups are comma-separated lists.
-    String subject, from, to, cc, bcc, newsgroups, replyTo, date, messageId, references;
-
-    bool multipart = false;      // multipart Content-Type with a known boundary
 
     // Owned Strings: the entries of to (or of newsgroups when to is empty),
     // cc and bcc, split after the header section.
@@ -44,25 +39,9 @@ public:
     LockedArray ccList;
     LockedArray bccList;
 
-    String provider;             // private header: the provider to send through
-    String sentFolder;           // private header: the folder for the sent copy
-
-    String boundary;             // of the innermost multipart read or written
-
-    // --- Parser state ------------------------------------------------------
-    int32_t partStart = 0;       // delimiter count when the current part began
-    int32_t delimiterCount = 0;  // "--" + boundary lines seen
-    bool finished = false;       // the outermost closing delimiter was read
-    bool partEnded = false;      // an inner multipart's closing delimiter ended the part
-    bool lineHeldBack = false;
-    String heldBackLine;
-    bool inHeaders = false;
-    bool endOfInput = false;
-    LockedArray boundaryStack;   // owned Strings, innermost last
-
-    // Empties the header texts, boundary, provider, sent folder, subtype and
-    // the three lists; kind 0, encoding 8bit, disposition inline; line count,
-    // size, bytes read and multipart cleared. True.
+    // Empties the header fields and the three lists, and clears bytes read.
+    // The article number stays: a news listing sets it before the article's
+    // own headers are read. True.
     bool reset();
 
     // Parses the message's header section and splits the address lists. Any
@@ -84,11 +63,13 @@ public:
     // The boundary-aware line reader the three operations above use.
     bool readMessageLine(LineStream& source, String& line);
 
-    // Copies the header texts, the current part, the boundary, the held-back
-    // line, line count, size, article number, multipart and the parse counters
-    // and flags; not bytes read, the lists, provider, sent folder or the
-    // boundary stack. How a parsed header set is handed to another thread.
-    void copyFrom(const Message& other);
+    // Where the parser stands (the outermost closing delimiter seen, ...).
+    const MessageParseState& parseState() const { return parse_; }
+
+    // Copies the header fields (headers()); not bytes read, the lists or the
+    // parse state. How a parsed header set is handed to another thread; the
+    // receiver splits its lists again when it needs them.
+    void copyFrom(const Message& other) { headers() = other.headers(); }
 
     // Splits to/newsgroups, cc and bcc into the three lists again.
     void splitLists();
@@ -115,11 +96,9 @@ private:
     void processHeaderLine(LineStream& source, String& line, bool& haveNext, String& next);
     void applyParameter(std::string_view text);
     void drain(LineStream& source);
-    void clearParseState();
     bool writeEncodingLine(LineStream& sink);
 
-    bool sourceDrained_ = false;   // the source said it had no more lines
-    bool logicalLineOpen_ = false; // quoted-printable: a soft break is pending
+    MessageParseState parse_;
     String scratch_;               // reused line buffers
     String decoded_;
 };

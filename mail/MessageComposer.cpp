@@ -46,8 +46,8 @@ String productLine(bool news) {
 bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, const Composition& how) {
     if (stopped(how)) return false;
     if (how.intoFolder) {
-        String provider = String(privateHeaderPrefix) + "Provider: " + oneLine(message.provider.view()).view();
-        String folder = String(privateHeaderPrefix) + "SentFolder: " + oneLine(message.sentFolder.view()).view();
+        String provider = String(privateHeaderPrefix) + privateProviderField + ": " + oneLine(message.provider.view()).view();
+        String folder = String(privateHeaderPrefix) + privateSentFolderField + ": " + oneLine(message.sentFolder.view()).view();
         if (!sink.writeLine(provider.view()) || !sink.writeLine(folder.view())) return false;
     }
     message.multipart = !how.attachments.empty();
@@ -55,7 +55,7 @@ bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, 
     message.part.kind = MessagePart::KindText;
     message.part.transferEncoding = message.multipart ? how.textPartEncoding : how.singlePartEncoding;
     if (how.intoFolder && !message.bcc.isEmpty()) {
-        String bcc = String(privateHeaderPrefix) + "Bcc: " + oneLine(message.bcc.view()).view();
+        String bcc = String(privateHeaderPrefix) + privateBccField + ": " + oneLine(message.bcc.view()).view();
         if (!sink.writeLine(bcc.view())) return false;
     }
     if (stopped(how)) return false;

@@ -7,6 +7,7 @@
 #include "mail/Address.h"
 #include "mail/Base64.h"
 #include "mail/HeaderWords.h"
+#include "mail/PrivateHeaders.h"
 #include "mail/QuotedPrintable.h"
 #include "mail/StringStream.h"
 
@@ -49,7 +50,7 @@ void appendToList(String& field, std::string_view value) {
 
 bool isAddressListHeader(std::string_view name) {
     return equalsIgnoreCase(name, "To") || equalsIgnoreCase(name, "CC") ||
-           equalsIgnoreCase(name, "X-Kesto-Tmp-BCC") || equalsIgnoreCase(name, "Newsgroups");
+           isPrivateHeader(name, privateBccField) || equalsIgnoreCase(name, "Newsgroups");
 }
 
 }  // namespace
@@ -58,61 +59,58 @@ bool isAddressListHeader(std::string_view name) {
 // (the stream then says false with text in the line); it is still a line, and
 // the source is not asked again: a connection would block.
 bool Message::readSourceLine(LineStream& source, String& line) {
-    if (sourceDrained_) {
+    if (parse_.sourceDrained) {
         line.clear();
         return false;
     }
     if (source.readLine(line)) return true;
-    sourceDrained_ = true;
+    parse_.sourceDrained = true;
     return !line.isEmpty();
 }
 
 bool Message::readMessageLine(LineStream& source, String& line) {
-    if (endOfInput) return false;
-    if (lineHeldBack) {
-        line.str().swap(heldBackLine.str());
-        heldBackLine.clear();
-        lineHeldBack = false;
+    if (parse_.endOfInput) return false;
+    if (parse_.lineHeldBack) {
+        line.str().swap(parse_.heldBackLine.str());
+        parse_.heldBackLine.clear();
+        parse_.lineHeldBack = false;
         // A held-back line goes through the delimiter rules below as well: of
         // two empty lines before a delimiter only the last belongs to it.
     } else {
         if (!readSourceLine(source, line)) {
-            endOfInput = true;
+            parse_.endOfInput = true;
             return false;
         }
         bytesRead += line.length();
     }
-    if (multipart && !inHeaders) {
+    if (multipart && !parse_.inHeaders) {
         if (line.isEmpty()) {
-            if (!readSourceLine(source, heldBackLine)) {
-                endOfInput = true;
+            if (!readSourceLine(source, parse_.heldBackLine)) {
+                parse_.endOfInput = true;
             } else {
-                bytesRead += heldBackLine.length();
-                if (delimiterKind(heldBackLine, boundary) != NotDelimiter) {
+                bytesRead += parse_.heldBackLine.length();
+                if (delimiterKind(parse_.heldBackLine, boundary) != NotDelimiter) {
                     // The CR LF before a delimiter belongs to the delimiter.
-                    line.str().swap(heldBackLine.str());
-                    heldBackLine.clear();
+                    line.str().swap(parse_.heldBackLine.str());
+                    parse_.heldBackLine.clear();
                 } else {
-                    lineHeldBack = true;
+                    parse_.lineHeldBack = true;
                 }
             }
         }
         switch (delimiterKind(line, boundary)) {
         case Delimiter:
-            ++delimiterCount;
+            ++parse_.delimiterCount;
             break;
         case ClosingDelimiter:
-            if (boundaryStack.count() > 0) {
+            if (!parse_.boundaryStack.empty()) {
                 // The enclosing multipart goes on; the lines up to its next
                 // delimiter are skipped by nextPart.
-                int32_t last = boundaryStack.count() - 1;
-                String* outer = boundaryStack.get<String>(last);
-                boundary = *outer;
-                delete outer;
-                boundaryStack.removeAt(last);
-                partEnded = true;
+                boundary.str().swap(parse_.boundaryStack.back().str());
+                parse_.boundaryStack.pop_back();
+                parse_.partEnded = true;
             } else {
-                finished = true;
+                parse_.finished = true;
             }
             break;
         case NotDelimiter:
@@ -147,7 +145,7 @@ void Message::applyParameter(std::string_view text) {
         value = trimBlanks(value);
     }
     if (equalsIgnoreCase(name, "boundary")) {
-        if (!boundary.isEmpty()) boundaryStack.append(new String(boundary));
+        if (!boundary.isEmpty()) parse_.boundaryStack.push_back(boundary);
         boundary = String(value);
     } else if (equalsIgnoreCase(name, "name") || equalsIgnoreCase(name, "filename")) {
         part.fileName = String(value);
@@ -220,8 +218,8 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
     else if (equalsIgnoreCase(name, "Date")) date = String(wholeValue);
     else if (equalsIgnoreCase(name, "Message-ID")) messageId = String(wholeValue);
     else if (equalsIgnoreCase(name, "References")) references = String(wholeValue);
-    else if (equalsIgnoreCase(name, "X-Kesto-Tmp-Provider")) provider = String(wholeValue);
-    else if (equalsIgnoreCase(name, "X-Kesto-Tmp-SentFolder")) sentFolder = String(wholeValue);
+    else if (isPrivateHeader(name, privateProviderField)) provider = String(wholeValue);
+    else if (isPrivateHeader(name, privateSentFolderField)) sentFolder = String(wholeValue);
     else if (equalsIgnoreCase(name, "Content-Type")) {
         // Blanks around the words are not part of them ("text/plain " occurs).
         size_t slash = value.find('/');
@@ -246,7 +244,7 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
 }
 
 void Message::parseHeaderSection(LineStream& source) {
-    inHeaders = true;
+    parse_.inHeaders = true;
     String line, next;
     bool haveNext = false;
     for (;;) {
@@ -260,12 +258,12 @@ void Message::parseHeaderSection(LineStream& source) {
         processHeaderLine(source, line, haveNext, next);
     }
     if (multipart && boundary.isEmpty()) multipart = false;
-    inHeaders = false;
+    parse_.inHeaders = false;
 }
 
 bool Message::parseHeaders(LineStream& source) {
     reset();
-    clearParseState();
+    parse_ = MessageParseState();
     parseHeaderSection(source);
     splitLists();
     return true;
@@ -278,21 +276,21 @@ void Message::drain(LineStream& source) {
 }
 
 bool Message::nextPart(LineStream& source) {
-    if (finished) {
+    if (parse_.finished) {
         drain(source);
         return false;
     }
     String line;
-    while (!multipart || (delimiterCount == partStart && !finished)) {
+    while (!multipart || (parse_.delimiterCount == parse_.partStart && !parse_.finished)) {
         if (!readMessageLine(source, line)) return false;
     }
-    if (finished) {
+    if (parse_.finished) {
         drain(source);
         return false;
     }
-    partStart = delimiterCount;
-    partEnded = false;
-    logicalLineOpen_ = false;
+    parse_.partStart = parse_.delimiterCount;
+    parse_.partEnded = false;
+    parse_.logicalLineOpen = false;
     part.reset();
     parseHeaderSection(source);
     return true;
@@ -310,10 +308,10 @@ bool Message::readBody(LineStream& source, LineStream& sink, size_t* count, std:
         return true;
     };
     while (ok) {
-        if ((multipart && delimiterCount != partStart) || finished || partEnded) break;
+        if ((multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded) break;
         if (!readMessageLine(source, line)) break;
         // The delimiter that ends the part is consumed, not written.
-        if ((multipart && delimiterCount != partStart) || finished || partEnded) break;
+        if ((multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded) break;
         switch (part.transferEncoding) {
         case MessagePart::EncodingBase64: {
             Base64Decoder decoder(sink);
@@ -328,16 +326,16 @@ bool Message::readBody(LineStream& source, LineStream& sink, size_t* count, std:
             QuotedPrintableDecoder decoder(text);
             decoder.feed(line.view());
             decoder.endLine(softBreak);
-            if (!logicalLineOpen_) ok = writeAll(prefix);
+            if (!parse_.logicalLineOpen) ok = writeAll(prefix);
             if (!ok) break;
             if (softBreak) {
                 ok = writeAll(decoded_.view());
-                logicalLineOpen_ = true;
+                parse_.logicalLineOpen = true;
             } else {
                 size_t n = 0;
                 ok = sink.writeLine(decoded_.view(), n);
                 total += n;
-                logicalLineOpen_ = false;
+                parse_.logicalLineOpen = false;
             }
             break;
         }

@@ -5,6 +5,12 @@ bool isPrivateHeaderLine(std::string_view line) {
     return line.size() >= prefix.size() && equalsIgnoreCase(line.substr(0, prefix.size()), prefix);
 }
 
+bool isPrivateHeader(std::string_view name, std::string_view field) {
+    std::string_view prefix(privateHeaderPrefix);
+    return name.size() == prefix.size() + field.size() && isPrivateHeaderLine(name) &&
+           equalsIgnoreCase(name.substr(prefix.size()), field);
+}
+
 bool copyWithoutPrivateHeaders(LineStream& source, LineStream& sink, int64_t* bytes) {
     String line;
     bool inHeaders = true;

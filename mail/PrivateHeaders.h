@@ -4,10 +4,19 @@
 // read back by the parser, and left out whenever a copy is transmitted.
 
 #include <cstdint>
+#include <string_view>
 #include "base/LineStream.h"
 #include "base/String.h"
 
 inline constexpr const char* privateHeaderPrefix = "X-Kesto-Tmp-";
+// The names after the prefix, as the writer spells them.
+inline constexpr std::string_view privateProviderField = "Provider";
+inline constexpr std::string_view privateSentFolderField = "SentFolder";
+inline constexpr std::string_view privateBccField = "Bcc";
+
+// `name` (a header name, without the colon) is the private header `field`:
+// prefix + field, without regard to case.
+bool isPrivateHeader(std::string_view name, std::string_view field);
 
 // The line begins with the private prefix (without regard to case).
 bool isPrivateHeaderLine(std::string_view line);

@@ -153,7 +153,7 @@ TEST(ParserHeaders, AMessageIsReusable) {
     EXPECT_FALSE(m.multipart);
     EXPECT_EQ(m.boundary, "");
     EXPECT_EQ(m.recipients.count(), 0);
-    EXPECT_EQ(m.boundaryStack.count(), 0);
+    EXPECT_TRUE(m.parseState().boundaryStack.empty());
 }
 
 // Reads every part with its body, as "kind/subtype[name]: body".
@@ -413,7 +413,7 @@ TEST(ParserBody, CrLessInputIsOneLongLine) {
     EXPECT_EQ(body, "");
 }
 
-TEST(ParserCopy, CopyFromTakesHeadersAndStateButNotTheLists) {
+TEST(ParserCopy, CopyFromTakesTheHeadersButNotTheListsOrTheParseState) {
     Message m;
     parse("Subject: s\r\nTo: a@b, c@d\r\nX-Kesto-Tmp-Provider: p\r\nContent-Type: multipart/mixed; boundary=x\r\n\r\n", m);
     m.articleNumber = 42;
@@ -426,8 +426,8 @@ TEST(ParserCopy, CopyFromTakesHeadersAndStateButNotTheLists) {
     EXPECT_TRUE(copy.multipart);
     EXPECT_EQ(copy.articleNumber, 42);
     EXPECT_EQ(copy.size, 1000);
+    EXPECT_EQ(copy.provider, "p");
     EXPECT_EQ(copy.recipients.count(), 0);
-    EXPECT_EQ(copy.provider, "");
     EXPECT_EQ(copy.bytesRead, 0);
     copy.splitLists();
     EXPECT_EQ(copy.recipients.count(), 2);

@@ -127,7 +127,7 @@ void checkRoundTrip(const Written& w, const String& message, LineStream& in, con
         EXPECT_TRUE(got == w.contents[i]) << label << " part " << i;
     }
     EXPECT_FALSE(m.nextPart(in)) << label;
-    EXPECT_TRUE(m.finished);
+    EXPECT_TRUE(m.parseState().finished);
     (void)message;
 }
 
