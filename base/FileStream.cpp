@@ -1,5 +1,6 @@
 #include "base/FileStream.h"
 
+#include "base/LineScanner.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -199,37 +200,25 @@ bool FileStream::atEnd() {
     return in_.size() == inPos_;
 }
 
-// The same rule as the generic line reader (only CR LF ends a line), on the
-// read-ahead buffer directly.
+// The read-ahead buffer goes straight to the line scanner.
 bool FileStream::readLine(String& line) {
-    line.clear();
+    LineScanner scanner;
+    scanner.begin(line);
     if (fd_ < 0) return false;
     for (;;) {
-        if (!fill(2)) return false;
+        // A fill at the end looks at the file again: another writer may
+        // have appended since the end was met.
+        if (!fill(1)) return false;
         size_t have = in_.size() - inPos_;
-        if (have == 0) return false;
-        const char* start = in_.data() + inPos_;
-        const char* stop = start + have;
-        for (const char* p = start; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)))); ++p) {
-            if (p + 1 < stop && p[1] == '\n') {
-                line.append(start, static_cast<size_t>(p - start));
-                inPos_ += static_cast<size_t>(p - start) + 2;
-                return true;
-            }
-        }
-        if (eof_) {
-            // The end met by an earlier fill may have moved since: look again.
-            if (!fill(have + 1)) return false;
-            if (in_.size() - inPos_ > have) continue;
+        if (have == 0) {
             // The file ends without a CR LF: a last, unterminated line.
-            line.append(in_.data() + inPos_, have);
-            inPos_ += have;
+            scanner.finish(line);
             return false;
         }
-        // Keep a final CR back: its LF may come with the next fill.
-        size_t take = stop[-1] == '\r' ? have - 1 : have;
-        line.append(start, take);
-        inPos_ += take;
+        size_t used = 0;
+        LineScanner::Step step = scanner.scan(in_.data() + inPos_, have, line, used);
+        inPos_ += used;
+        if (step == LineScanner::Step::Complete) return true;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "base/LineStream.h"
 
 #include <cstring>
+#include "base/LineScanner.h"
 
 namespace {
 // Takes n bytes that a peek has shown to be waiting; a stream may hand them
@@ -16,45 +17,24 @@ bool consume(LineStream& stream, char* buffer, size_t n) {
 }
 }  // namespace
 
-// Peek-and-consume: only CR LF ends a line; a CR at the end of a peek is left
-// waiting so that a CR LF split across two reads is still seen.
+// Peek, scan, then take what the scan used: the scanner remembers a CR that
+// ended a peek, so the stream may hand out its bytes in pieces of any size.
 bool LineStream::readLine(String& line) {
-    line.clear();
+    LineScanner scanner;
+    scanner.begin(line);
     char buffer[4096];
     for (;;) {
         size_t got = 0;
-        if (!read(buffer, sizeof buffer, got, true) || got == 0) return false;
-        const char* end = nullptr;
-        for (size_t i = 0; i + 1 < got; ++i)
-            if (buffer[i] == '\r' && buffer[i + 1] == '\n') { end = buffer + i; break; }
-        size_t take;
-        if (end) {
-            take = static_cast<size_t>(end - buffer) + 2;
-        } else {
-            take = got;
-            if (buffer[got - 1] == '\r') {
-                if (got == 1) {
-                    // A lone CR is all that is waiting: it may be the start of a
-                    // CR LF, or the last byte of the data.
-                    if (!consume(*this, buffer, 1)) return false;
-                    char next[2];
-                    size_t n = 0;
-                    if (read(next, 1, n, true) && n == 1 && next[0] == '\n') {
-                        read(next, 1, n, false);
-                        return true;
-                    }
-                    line.append('\r');
-                    continue;
-                }
-                take = got - 1;
-            }
+        if (!read(buffer, sizeof buffer, got, true)) return false;
+        if (got == 0) {
+            scanner.finish(line);
+            return false;
         }
-        if (!consume(*this, buffer, take)) return false;
-        if (end) {
-            line.append(buffer, take - 2);
-            return true;
-        }
-        line.append(buffer, take);
+        size_t used = 0;
+        LineScanner::Step step = scanner.scan(buffer, got, line, used);
+        if (!consume(*this, buffer, used)) return false;
+        if (step == LineScanner::Step::Complete) return true;
+        if (step == LineScanner::Step::TooLong) return false;
     }
 }
 

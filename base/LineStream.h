@@ -20,6 +20,10 @@ public:
     // CR LF ended it; false at the end of the data, with `line` holding the
     // unterminated rest (possibly empty).
     virtual bool readLine(String& line);
+    // For readers that want every line and not how it ended: true while a
+    // line was read, an unterminated last line included (the call after it
+    // gives false with `line` empty).
+    bool nextLine(String& line) { return readLine(line) || !line.isEmpty(); }
     // The text followed by CR LF; `count` is the number of bytes written.
     virtual bool writeLine(std::string_view text, size_t& count);
 

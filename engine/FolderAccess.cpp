@@ -1,5 +1,6 @@
 #include "engine/FolderAccess.h"
 
+#include "base/ResultCode.h"
 #include <cerrno>
 #include "mail/Message.h"
 
@@ -84,19 +85,18 @@ bool FolderAccess::readLine(String& line) {
         closeFile();
         return false;
     }
-    if (!file_->readLine(line)) {
+    bool terminated = file_->readLine(line);
+    if (!terminated) {
         int error = file_->lastError();
-        if (line.isEmpty() || error != 0) {
-            // The end of the file, or a read error (then the message is cut).
-            if (error != 0) {
-                readFailed_ = true;
-                lastError_ = error;
-            }
+        if (error != 0) {
+            // A read error: the message is cut.
+            readFailed_ = true;
+            lastError_ = error;
             line.clear();
-            closeFile();
-            return false;
         }
-        // A last line without CR LF is still part of the message.
+        // The end of the file; a last line without CR LF comes with it.
+        closeFile();
+        return false;
     }
     if (!line.isEmpty() && linesRemaining_ > 0)
         --linesRemaining_;
@@ -114,7 +114,7 @@ int32_t FolderAccess::connect() {
     int32_t result = directory_.list(path, ascending_);
     if (result != 0) {
         result = directory_.create(path, ascending_);
-        if (result == 1)   // made by someone else in the meantime
+        if (result == FolderDirectory::kAlreadyThere)   // made by someone else in the meantime
             result = directory_.list(path, ascending_);
         if (result != 0)
             open_ = false;
@@ -140,7 +140,7 @@ int32_t FolderAccess::messageCount() {
 
 int32_t FolderAccess::fetchHeaders(int32_t n, int32_t lines) {
     if (!open_.load())
-        return 1;
+        return kResultNegative;
     closeFile();
     linesRemaining_ = lines;
     inHeader_ = true;
@@ -148,13 +148,13 @@ int32_t FolderAccess::fetchHeaders(int32_t n, int32_t lines) {
     String path = directory_.pathOf(n);
     if (path.isEmpty()) {
         lastError_ = ENOENT;
-        return 1;
+        return kResultNegative;
     }
     file_ = std::make_unique<FileStream>();
     if (!file_->open(path, FileStream::ReadShared)) {
         lastError_ = file_->lastError() ? file_->lastError() : ENOENT;
         closeFile();
-        return 1;
+        return kResultNegative;
     }
     lastError_ = 0;
     return 0;
@@ -162,14 +162,14 @@ int32_t FolderAccess::fetchHeaders(int32_t n, int32_t lines) {
 
 int32_t FolderAccess::remove(int32_t n) {
     if (!open_.load())
-        return 1;
+        return kResultNegative;
     lastError_ = 0;
     return directory_.remove(n);
 }
 
 int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
     if (!open_.load())
-        return 1;
+        return kResultNegative;
     if (i > messageCount()) {
         done = true;
         return 0;
@@ -178,7 +178,7 @@ int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, b
     FileStream file;
     if (!file.open(directory_.pathOf(i), FileStream::ReadShared)) {
         lastError_ = file.lastError() ? file.lastError() : ENOENT;
-        return 1;
+        return kResultNegative;
     }
     message.reset();
     message.parseHeaders(file);

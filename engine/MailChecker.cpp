@@ -223,7 +223,7 @@ bool MailChecker::drainAccess() {
     // A response that has already ended must not be read on: the next
     // read would wait for a line the server never sends.
     String line;
-    while (!access_->atEnd() && access_->readLine(line)) {
+    while (!access_->atEnd() && access_->nextLine(line)) {
     }
     return !access_->readFailed();
 }

@@ -59,7 +59,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
             failed = true;
             break;
         }
-        if (!access_->readLine(line))
+        if (!access_->nextLine(line))
             break;
         bytes += line.length() + 2;
         int64_t now = progressSeconds();

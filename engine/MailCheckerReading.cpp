@@ -4,7 +4,7 @@
 #include "engine/MailboxWindowLink.h"
 #include "mail/HtmlText.h"
 #include "mail/Message.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void MailChecker::preview(int32_t n, intptr_t flags) {
     String raw;
     if (withRaw) {
         String line;
-        while (access_->readLine(line)) {
+        while (access_->nextLine(line)) {
             raw += line;
             raw += "\r\n";
             if (line.isEmpty())
@@ -108,7 +108,7 @@ void MailChecker::detail(int32_t n) {
     }
     String lines;
     String line;
-    while (access_->readLine(line)) {
+    while (access_->nextLine(line)) {
         if (line.isEmpty())
             break;
         lines += line;

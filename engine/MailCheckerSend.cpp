@@ -4,6 +4,7 @@
 // after it was accepted and, when a sent folder is known, after its copy
 // there is safely on disk.
 #include "config/Configuration.h"
+#include "base/ResultCode.h"
 #include "engine/MailChecker.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
@@ -56,7 +57,7 @@ void MailChecker::sendOne(const MessageJob& job) {
     }
     String line;
     bool inHeader = true;
-    while (access_->readLine(line)) {
+    while (access_->nextLine(line)) {
         if (stopRequested())
             break;
         if (!inHeader)
@@ -158,17 +159,17 @@ int32_t MailChecker::breakOff(TcpClient& client, int32_t code, const String& why
 int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
                                     const std::function<bool(std::string_view)>& writeLine) {
     if (stopRequested())
-        return breakOff(client, 1, kInterrupted);
+        return breakOff(client, kResultNegative, kInterrupted);
     if (access_->retrieve(n) != 0)
-        return breakOff(client, 1, access_->errorText());
+        return breakOff(client, kResultNegative, access_->errorText());
     String line;
     bool inHeader = true;
     int64_t bytes = 0;
     int64_t mark = progressSeconds();
     for (;;) {
         if (stopRequested())
-            return breakOff(client, 1, kInterrupted);
-        if (!access_->readLine(line))
+            return breakOff(client, kResultNegative, kInterrupted);
+        if (!access_->nextLine(line))
             break;
         bytes += line.length() + 2;
         int64_t now = progressSeconds();
@@ -184,12 +185,12 @@ int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
         }
         if (!writeLine(line.view())) {
             String why = stopRequested() ? String(kInterrupted) : client.errorText();
-            return breakOff(client, client.lastError() ? client.lastError() : 1, why);
+            return breakOff(client, client.lastError() ? client.lastError() : kResultNegative, why);
         }
     }
     // A stored message that could not be read to its end is not sent cut.
     if (access_->readFailed())
-        return breakOff(client, 1, access_->errorText());
+        return breakOff(client, kResultNegative, access_->errorText());
     return 0;
 }
 
@@ -197,15 +198,15 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
     Message message;
     if (access_->fetchHeaders(n, 0) != 0) {
         log(access_->errorText());
-        return 1;
+        return kResultNegative;
     }
     message.parseHeaders(*access_);
     if (!drainAccess()) {
         log(access_->errorText());
-        return 1;
+        return kResultNegative;
     }
     if (stopRequested())
-        return 1;
+        return kResultNegative;
 
     SmtpClient client;
     ActiveClient reachable(*this, client);
@@ -220,19 +221,19 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
     // command; a plain close when stopped, or when the text was cut in the
     // middle of DATA (a QUIT there would be taken as more text).
     if (stopRequested())
-        return breakOff(client, 1, kInterrupted);
+        return breakOff(client, kResultNegative, kInterrupted);
     if ((result = client.mailFrom(extractAddress(message.from))) != 0)
         return refusedBy(client, result);
     for (LockedArray* list : {&message.recipients, &message.ccList, &message.bccList}) {
         for (int32_t i = 0; i < list->count(); ++i) {
             if (stopRequested())
-                return breakOff(client, 1, kInterrupted);
+                return breakOff(client, kResultNegative, kInterrupted);
             if ((result = client.rcptTo(extractAddress(*list->get<String>(i)))) != 0)
                 return refusedBy(client, result);
         }
     }
     if (stopRequested())
-        return breakOff(client, 1, kInterrupted);
+        return breakOff(client, kResultNegative, kInterrupted);
     if ((result = client.data()) != 0)
         return refusedBy(client, result);
     result = transmitStored(n, size, client, [&](std::string_view text) { return client.writeLine(text); });
@@ -246,7 +247,7 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
 
 int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
     if (stopRequested())
-        return 1;
+        return kResultNegative;
     NntpClient client;
     ActiveClient reachable(*this, client);
     const ServerSettings& nntp = provider->nntp;
@@ -257,7 +258,7 @@ int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
         return result;
     }
     if (stopRequested())
-        return breakOff(client, 1, kInterrupted);
+        return breakOff(client, kResultNegative, kInterrupted);
     if ((result = client.post()) != 0)
         return refusedBy(client, result);
     // Once POST was accepted a QUIT would be article text: a failure closes.

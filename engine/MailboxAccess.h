@@ -9,12 +9,15 @@
 // Mailbox entry. No lock guards an access object: its users avoid each other
 // through isConnected; abort is the only call made from another thread.
 //
-// Results of the int32_t operations: 0 success; 1 a negative reply, or the
-// connection closed; 2 a reply that does not parse, or a refused password;
-// -1 an operation the kind does not offer; any other value an errno number.
+// Results of the int32_t operations: a ResultCode (base/ResultCode.h) or an
+// errno number: kResultOk; kResultNegative for a negative reply, a closed
+// connection or a message that is not there; kResultBadReply for a reply that
+// does not parse or a refused password; kResultNotOffered for an operation
+// the kind does not offer.
 
 #include <cstdint>
 #include "base/LineStream.h"
+#include "base/ResultCode.h"
 #include "base/String.h"
 
 class Mailbox;

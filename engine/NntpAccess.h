@@ -4,6 +4,7 @@
 // numbers; the newest k come from one XOVER listing.
 
 #include <cstdint>
+#include "base/ResultCode.h"
 #include "engine/MailboxAccess.h"
 #include "net/NntpClient.h"
 
@@ -34,7 +35,7 @@ public:
     // HEAD n for 0 lines, else ARTICLE n read up to `lines` body lines (-1: all).
     int32_t fetchHeaders(int32_t n, int32_t lines) override;
     int32_t retrieve(int32_t n) override { return fetchHeaders(n, -1); }
-    int32_t remove(int32_t) override { return -1; }
+    int32_t remove(int32_t) override { return kResultNotOffered; }
     // XOVER for the k newest article numbers.
     int32_t selectLatest(int32_t k) override;
     int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) override;

@@ -1,5 +1,6 @@
 #include "engine/Pop3Access.h"
 
+#include "base/ResultCode.h"
 #include "mail/Message.h"
 
 void Pop3Access::setUp(const String& name, const String& host, const String& user, const String& password,
@@ -45,6 +46,6 @@ int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, boo
     message.parseHeaders(*this);
     message.size = size;
     rc = client_.skipResponse();
-    if (rc != 0 || client_.readFailed()) return rc != 0 ? rc : 1;
+    if (rc != 0 || client_.readFailed()) return rc != 0 ? rc : kResultNegative;
     return 0;
 }

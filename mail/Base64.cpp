@@ -1,6 +1,6 @@
 #include "mail/Base64.h"
 
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

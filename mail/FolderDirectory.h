@@ -17,10 +17,13 @@ struct FolderFileRecord {
 
 class FolderDirectory {
 public:
+    static constexpr int32_t kAlreadyThere = 1;   // create: the directory existed
+
     // Lists path + "*.eml" (path ends in "/"). 0, or the error number.
     int32_t list(const String& path, bool ascending);
     // list; when the directory is missing it is created (0, entries empty);
-    // 1 when it already existed (entries emptied); else the error number.
+    // kAlreadyThere when it already existed (entries emptied); else the error
+    // number.
     int32_t create(const String& path, bool ascending);
     int32_t clear();
     // Starts an empty listing of path whose numbers are already known (from

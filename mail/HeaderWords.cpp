@@ -2,7 +2,7 @@
 
 #include "mail/Base64.h"
 #include "mail/QuotedPrintable.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

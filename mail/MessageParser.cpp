@@ -9,7 +9,7 @@
 #include "mail/HeaderWords.h"
 #include "mail/PrivateHeaders.h"
 #include "mail/QuotedPrintable.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "mail/QuotedPrintable.h"
 
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

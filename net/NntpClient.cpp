@@ -23,7 +23,7 @@ int32_t NntpClient::commandWithLogin(const String& line, bool retryAllowed) {
         if (rc != 0) return rc;
         return commandWithLogin(line, false);
     }
-    return 1;
+    return kResultNegative;
 }
 
 int32_t NntpClient::connect() {
@@ -42,7 +42,7 @@ int32_t NntpClient::login() {
     if (rc != 0) return rc;
     // 281 to the user name alone: the server wants no password.
     if (replyCode() != 281) rc = command(String("AUTHINFO PASS ") + password_.view());
-    if (rc == 1) return 2;
+    if (rc == kResultNegative) return kResultBadReply;   // the password was refused
     if (rc != 0) return rc;
     trace("User/Password OK");
     return 0;
@@ -54,7 +54,7 @@ int32_t NntpClient::selectGroup(const String& group) {
     int64_t values[4];
     if (scanSignedNumbers(reply_.view(), values, 4) < 4) {
         trace("Cannot scan GROUP result");
-        return 2;
+        return kResultBadReply;
     }
     groupCount_ = static_cast<int32_t>(values[1]);
     firstArticle_ = static_cast<int32_t>(values[2]);
@@ -80,7 +80,7 @@ bool NntpClient::nextListingLine(String& line, bool& done, int32_t& rc) {
     }
     if (readDotLine(line)) return true;
     if (readFailed_) {
-        rc = lastError_ ? lastError_ : 1;
+        rc = lastError_ ? lastError_ : kResultNegative;
         return false;
     }
     done = true;
@@ -131,7 +131,7 @@ int32_t NntpClient::nextGroup(GroupRecord& record, bool& done) {
     if (!nextListingLine(line_, done, rc)) return rc;
     if (!parseGroupLine(line_.view(), record)) {
         trace("Cannot scan LIST result");
-        return 2;
+        return kResultBadReply;
     }
     return 0;
 }

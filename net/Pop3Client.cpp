@@ -2,14 +2,9 @@
 
 #include "net/ReplyParsing.h"
 
-int32_t Pop3Client::setUp(const String& name, const String& host, const String& user,
-                          const String& password, int port) {
-    name_ = name;
-    host_ = host;
-    user_ = user;
-    password_ = password;
-    port_ = port;
-    return 0;
+void Pop3Client::setUp(const String& name, const String& host, const String& user, const String& password,
+                       int port) {
+    TcpClient::setUp(name, host, port, false, user, password);
 }
 
 int32_t Pop3Client::connect() {
@@ -22,7 +17,7 @@ int32_t Pop3Client::login() {
     int32_t rc = command(String("USER ") + user_.view());
     if (rc != 0) return rc;
     rc = command(String("PASS ") + password_.view());
-    if (rc == 1) return 2;
+    if (rc == kResultNegative) return kResultBadReply;   // the password was refused
     if (rc != 0) return rc;
     trace("User/Password OK");
     return 0;
@@ -35,7 +30,7 @@ int32_t Pop3Client::stat() {
     uint64_t values[2];
     if (scanNumbers(reply_.view(), "+OK", values, 2, true) < 2) {
         trace("Cannot scan STAT result");
-        return 2;
+        return kResultBadReply;
     }
     messageCount_ = static_cast<uint32_t>(values[0]);
     totalSize_ = static_cast<uint32_t>(values[1]);
@@ -51,7 +46,7 @@ int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
     uint64_t values[2];
     if (scanNumbers(reply_.view(), "+OK", values, 2, true) < 2) {
         trace("Cannot scan LIST result");
-        return 2;
+        return kResultBadReply;
     }
     size = static_cast<uint32_t>(values[1]);
     trace(String("Message: ") + String::fromInt(static_cast<int64_t>(values[0])).view() + " - size: " +

@@ -14,8 +14,8 @@ public:
 
     Pop3Client() : TcpClient(kReplyCapacity) {}
 
-    int32_t setUp(const String& name, const String& host, const String& user, const String& password,
-                  int port);
+    // The POP3 order of the settings; no authentication flag.
+    void setUp(const String& name, const String& host, const String& user, const String& password, int port);
     int32_t connect();
     int32_t login();
     int32_t stat();

@@ -32,7 +32,7 @@ int32_t SmtpClient::authLogin() {
     rc = readReply();
     if (rc != 0) return rc;
     trace(reply_.view());
-    if (replyCode() != 235) return 2;
+    if (replyCode() != 235) return kResultBadReply;   // the password was refused
     trace("User/Password OK");
     return 0;
 }

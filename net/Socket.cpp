@@ -1,5 +1,6 @@
 #include "net/Socket.h"
 
+#include "base/LineScanner.h"
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -280,12 +281,14 @@ int32_t Socket::send(const void* data, size_t length, size_t& count) {
     return 0;
 }
 
-int32_t Socket::sendLine(std::string_view text) {
+int32_t Socket::sendLine(std::string_view text, size_t* count) {
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text).append("\r\n");
-    size_t count;
-    return send(line.data(), line.size(), count);
+    size_t sent = 0;
+    int32_t rc = send(line.data(), line.size(), sent);
+    if (count) *count = sent;
+    return rc;
 }
 
 int32_t Socket::readReplyLine(String& line, size_t maxLength) {
@@ -297,18 +300,14 @@ int32_t Socket::readReplyLine(String& line, size_t maxLength) {
             if (rc != 0) return rc;
             if (got == 0) {
                 line.clear();
-                return 1;
+                return kReplyLineMissing;
             }
         }
         const char* p = bufferedData();
         size_t available = buffered();
         // A CR LF anywhere in the waiting data ends the line, even after a
         // lone CR or LF; without one the first lone CR or LF ends it.
-        const char* crlf = nullptr;
-        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', p + available - q)));
-             ++q) {
-            if (q + 1 < p + available && q[1] == '\n') { crlf = q; break; }
-        }
+        const char* crlf = findCrLf(p, available);
         size_t take;
         size_t terminator;
         if (crlf) {
@@ -322,7 +321,7 @@ int32_t Socket::readReplyLine(String& line, size_t maxLength) {
             if (terminator && *end == '\r' && take + 1 == available) {
                 // A CR that is the last waiting byte may be the first half of
                 // a CR LF still on its way: look at the next byte first.
-                if (maxLength && line.size() + take > maxLength) return 1;
+                if (maxLength && line.size() + take > maxLength) return kReplyLineMissing;
                 line.append(p, take);
                 consume(take);
                 size_t got;
@@ -335,7 +334,7 @@ int32_t Socket::readReplyLine(String& line, size_t maxLength) {
                 continue;
             }
         }
-        if (maxLength && line.size() + take > maxLength) return 1;
+        if (maxLength && line.size() + take > maxLength) return kReplyLineMissing;
         line.append(p, take);
         consume(take + terminator);
         if (terminator) return 0;
@@ -370,53 +369,30 @@ bool Socket::write(const void* data, size_t length, size_t& count) {
 }
 
 bool Socket::readLine(String& line) {
-    line.clear();
+    LineScanner scanner(lineLimit_);
+    scanner.begin(line);
     for (;;) {
         if (buffered() == 0) {
             size_t got;
-            if (fill(got) != 0 || got == 0) return false;
+            if (fill(got) != 0) return false;
+            if (got == 0) {
+                scanner.finish(line);
+                return false;
+            }
         }
-        const char* p = bufferedData();
-        size_t available = buffered();
-        size_t offset = 0;
-        for (;;) {
-            const char* cr = static_cast<const char*>(std::memchr(p + offset, '\r', available - offset));
-            if (!cr) {
-                line.append(p, available);
-                consume(available);
-                break;
-            }
-            size_t at = static_cast<size_t>(cr - p);
-            if (at + 1 == available) {
-                // The CR is the last buffered byte: keep it and read on to
-                // see whether an LF follows.
-                line.append(p, at);
-                consume(at);
-                size_t got;
-                if (fill(got) != 0) return false;
-                if (got == 0) {
-                    line.append('\r');
-                    consume(1);
-                    return false;
-                }
-                break;
-            }
-            if (cr[1] == '\n') {
-                line.append(p, at);
-                consume(at + 2);
-                return true;
-            }
-            offset = at + 1;
+        size_t used = 0;
+        LineScanner::Step step = scanner.scan(bufferedData(), buffered(), line, used);
+        consume(used);
+        if (step == LineScanner::Step::Complete) return true;
+        if (step == LineScanner::Step::TooLong) {
+            fail(EMSGSIZE);
+            return false;
         }
     }
 }
 
 bool Socket::writeLine(std::string_view text, size_t& count) {
-    count = 0;
-    std::string line;
-    line.reserve(text.size() + 2);
-    line.append(text).append("\r\n");
-    return send(line.data(), line.size(), count) == 0;
+    return sendLine(text, &count) == 0;
 }
 
 String Socket::localHostName() {

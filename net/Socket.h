@@ -15,13 +15,13 @@
 // around its non-blocking socket calls, so no call ever reaches a descriptor
 // number that was closed and given to someone else.
 //
-// Results: 0, or an errno value; readReplyLine also gives 1 (closed, or a
-// line over its limit).
+// Results: 0, or an errno value; readReplyLine also gives kReplyLineMissing.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
+#include "base/LineScanner.h"
 #include "base/LineStream.h"
 #include "base/String.h"
 
@@ -30,6 +30,10 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 30 * 1000;
     static constexpr int kDefaultIdleTimeoutMs = 120 * 1000;
     static constexpr int kNoTimeout = -1;
+    // readReplyLine: the peer closed before the line ended, or the line went
+    // past its limit (never an errno value: errno 1 is EPERM, which no
+    // socket call here gives).
+    static constexpr int32_t kReplyLineMissing = 1;
 
     Socket();
     ~Socket() override;
@@ -37,11 +41,6 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     uint16_t port = 0;   // host order, used by connect and bind
-
-    // Start-up and clean-up of the socket library: POSIX needs none, the
-    // calls stay so that every connection has the same shape everywhere.
-    static int32_t startup() { return 0; }
-    static int32_t cleanup() { return 0; }
 
     int32_t create();
     int32_t bind();                 // 0.0.0.0:port
@@ -68,12 +67,13 @@ public:
     int32_t receive(void* buffer, size_t size, size_t& count, int flags);
     // Sends all `length` bytes; count is what was sent (0 on failure).
     int32_t send(const void* data, size_t length, size_t& count);
-    // The text and CR LF in one send.
-    int32_t sendLine(std::string_view text);
+    // The text and CR LF in one send; `count` (when given) is what was sent.
+    int32_t sendLine(std::string_view text, size_t* count = nullptr);
 
     // A status line: the first CR LF in the waiting data ends it, else the
     // first lone CR or LF. `maxLength` characters at most (0: no limit):
-    // a longer line gives 1, as does a peer that closed first (line empty).
+    // a longer line gives kReplyLineMissing, as does a peer that closed
+    // first (line empty).
     int32_t readReplyLine(String& line, size_t maxLength = 0);
 
     // Bytes that can be read without waiting (buffered + queued); -1 on failure.
@@ -96,8 +96,11 @@ public:
     bool write(const void* data, size_t length, size_t& count) override;
     bool atEnd() override { return !isAlive(); }
     // Only CR LF ends a line; false at the end of the data or on a failure,
-    // with the unterminated rest in `line`.
+    // with the unterminated rest in `line`. A line longer than the line
+    // limit fails with EMSGSIZE.
     bool readLine(String& line) override;
+    void setLineLimit(size_t limit) { lineLimit_ = limit; }
+    size_t lineLimit() const { return lineLimit_; }
     using LineStream::writeLine;
     bool writeLine(std::string_view text, size_t& count) override;
     int32_t lastError() const { return lastError_; }
@@ -136,5 +139,6 @@ private:
     std::atomic<size_t> available_{0};
     std::atomic<bool> peerClosed_{false};
     int32_t lastError_ = 0;
+    size_t lineLimit_ = LineScanner::kNoLimit;
     String lookupError_;
 };

@@ -14,15 +14,14 @@ int leadingNumber(std::string_view text) {
     return value;
 }
 
-int32_t TcpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
-                         const String& user, const String& password) {
+void TcpClient::setUp(const String& name, const String& host, int port, bool useAuthentication,
+                      const String& user, const String& password) {
     name_ = name;
     host_ = host;
     port_ = port;
     useAuthentication_ = useAuthentication;
     user_ = user;
     password_ = password;
-    return 0;
 }
 
 int TcpClient::replyCode() const { return leadingNumber(reply_.view()); }
@@ -44,13 +43,8 @@ int32_t TcpClient::openConnection() {
     multiLine_ = false;
     readFailed_ = false;
     reply_.clear();
-    int32_t rc = Socket::startup();
+    int32_t rc = socket_.create();
     if (rc != 0) return socketFailed(rc);
-    rc = socket_.create();
-    if (rc != 0) {
-        Socket::cleanup();
-        return socketFailed(rc);
-    }
     socket_.port = static_cast<uint16_t>(port_);
     trace("Connecting...");
     rc = socket_.connect(host_);
@@ -64,7 +58,7 @@ int32_t TcpClient::openConnection() {
     rc = readReply();
     if (rc == 0) {
         trace(reply_.view());
-        if (!isPositive(reply_)) rc = 1;
+        if (!isPositive(reply_)) rc = kResultNegative;
     }
     if (rc != 0) closeConnection();
     return rc;
@@ -72,7 +66,6 @@ int32_t TcpClient::openConnection() {
 
 void TcpClient::closeConnection() {
     socket_.close();
-    Socket::cleanup();
     multiLine_ = false;
 }
 
@@ -95,11 +88,11 @@ int32_t TcpClient::readReply() {
     size_t limit = replyCapacity_ > 3 ? replyCapacity_ - 3 : 1;
     for (;;) {
         int32_t rc = socket_.readReplyLine(reply_, limit);
-        if (rc == 1) {
+        if (rc == Socket::kReplyLineMissing) {
             // Closed before (or in) the reply: say so rather than show an
             // empty server line.
             if (socket_.peerClosed()) socketFailed(ECONNRESET);
-            return 1;
+            return kResultNegative;
         }
         if (rc != 0) return socketFailed(rc);
         if (!isContinuation(reply_)) return 0;
@@ -112,7 +105,7 @@ int32_t TcpClient::command(std::string_view line) {
     rc = readReply();
     if (rc != 0) return rc;
     trace(reply_.view());
-    return isPositive(reply_) ? 0 : 1;
+    return isPositive(reply_) ? kResultOk : kResultNegative;
 }
 
 int32_t TcpClient::quit() {
@@ -121,7 +114,7 @@ int32_t TcpClient::quit() {
         rc = readReply();
         if (rc == 0) {
             trace(reply_.view());
-            if (!isPositive(reply_)) rc = 1;
+            if (!isPositive(reply_)) rc = kResultNegative;
         }
     }
     closeConnection();
@@ -144,7 +137,9 @@ bool TcpClient::readDotLine(String& line) {
         return false;
     }
     if (!socket_.readLine(line)) {
-        // The response ended without its "." line: the data is incomplete.
+        // The response ended without its "." line: the data is incomplete,
+        // and a cut line is no line.
+        line.clear();
         multiLine_ = false;
         readFailed_ = true;
         socketFailed(socket_.lastError() != 0 && !socket_.peerClosed() ? socket_.lastError() : ECONNRESET);
@@ -176,7 +171,7 @@ bool TcpClient::write(const void* data, size_t length, size_t& count) {
 int32_t TcpClient::skipResponse() {
     String line;
     while (multiLine_) readDotLine(line);
-    if (readFailed_) return lastError_ ? lastError_ : 1;
+    if (readFailed_) return lastError_ ? lastError_ : kResultNegative;
     return 0;
 }
 
@@ -220,5 +215,5 @@ int32_t TcpClient::finishQueuedText() {
     rc = readReply();
     if (rc != 0) return rc;
     trace(reply_.view());
-    return isPositive(reply_) ? 0 : 1;
+    return isPositive(reply_) ? kResultOk : kResultNegative;
 }

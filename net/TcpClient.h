@@ -3,9 +3,10 @@
 // reading the greeting, sending a command and classifying its reply,
 // quitting, aborting, tracing and the error text for the user.
 //
-// Results: 0 success; 1 a negative reply, or the connection closed, or a
-// status line longer than the reply buffer; 2 a reply that does not parse or
-// a refused password (set by the protocols); any other value is an errno.
+// Results are ResultCode values (base/ResultCode.h) or an errno: kResultNegative
+// for a negative reply, a connection that closed or a status line longer than
+// the reply buffer; kResultBadReply (set by the protocols) for a reply that
+// does not parse or a refused password.
 // The last error is recorded only when a socket call fails; it is cleared
 // when a new command starts, so the error text always tells about the
 // operation that failed last.
@@ -16,23 +17,25 @@
 #include <cstdint>
 #include <functional>
 #include "base/LineStream.h"
+#include "base/ResultCode.h"
 #include "base/String.h"
 #include "net/Socket.h"
 
 class TcpClient : public LineStream {
 public:
-    // `replyCapacity` as a C buffer would hold it: status lines of up to
-    // replyCapacity - 3 characters are read.
+    // Status lines of up to replyCapacity - 3 characters are read: the room
+    // for the line's CR LF and a terminating byte is counted in the capacity.
     explicit TcpClient(size_t replyCapacity) : replyCapacity_(replyCapacity) {}
     ~TcpClient() override = default;
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
     // Name, server and log-in as the SMTP and NNTP clients take them (the
-    // POP3 client has its own order and no authentication flag). Returns 0.
-    int32_t setUp(const String& name, const String& host, int port, bool useAuthentication,
+    // POP3 client has its own order and no authentication flag).
+    void setUp(const String& name, const String& host, int port, bool useAuthentication,
                   const String& user, const String& password);
-    // QUIT, read the reply, close (in every case). 1 for a negative reply.
+    // QUIT, read the reply, close (in every case). kResultNegative for a
+    // negative reply.
     int32_t quit();
     // Closes the connection at once, without QUIT. Any thread.
     void abort() { socket_.abort(); }
@@ -86,9 +89,10 @@ protected:
     // Sends one command line (with its CR LF, in one call). 0 or errno;
     // EINVAL, sending nothing, for a line with a CR, LF or NUL in it.
     int32_t sendCommand(std::string_view line);
-    // Reads a reply through its last line into the reply buffer: 0, 1 or errno.
+    // Reads a reply through its last line into the reply buffer: kResultOk,
+    // kResultNegative or an errno.
     int32_t readReply();
-    // Sends, reads, traces; 1 when the reply is not positive.
+    // Sends, reads, traces; kResultNegative when the reply is not positive.
     int32_t command(std::string_view line);
     // Closes the socket and cleans up after a connection that ended.
     void closeConnection();
@@ -108,7 +112,7 @@ protected:
     bool queueTextLine(std::string_view text, size_t* added = nullptr);
     bool flushQueuedText();
     // Sends what is queued with the terminating "." in the same write and
-    // reads the reply: 0, 1 for a negative reply, or the error.
+    // reads the reply: kResultOk, kResultNegative, or the error.
     int32_t finishQueuedText();
 
     String name_;

@@ -3,7 +3,7 @@
 #include "base/FileStream.h"
 #include "mail/Message.h"
 #include "mail/MessageComposer.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

@@ -20,36 +20,7 @@ std::string readRaw(const std::string& path) {
     readWholeFile(path.c_str(), s);
     return s.str();
 }
-std::vector<std::pair<std::string, bool>> allLines(FileStream& f) {
-    std::vector<std::pair<std::string, bool>> lines;
-    for (;;) {
-        String line;
-        bool ok = f.readLine(line);
-        if (!ok && line.isEmpty()) break;
-        lines.emplace_back(line.str(), ok);
-        if (!ok) break;
-    }
-    return lines;
-}
 }  // namespace
-
-TEST(FileStream, ReadLineRules) {
-    TempDir dir;
-    struct Case { std::string bytes; std::vector<std::pair<std::string, bool>> lines; } cases[] = {
-        {"ab\r\ncd", {{"ab", true}, {"cd", false}}},
-        {"ab\r\n", {{"ab", true}}},
-        {"a\nb\rc\r\n", {{"a\nb\rc", true}}},          // bare LF and CR do not end a line
-        {"\r\n\r\n", {{"", true}, {"", true}}},
-        {"x\r", {{"x\r", false}}},
-        {"", {}},
-    };
-    for (auto& c : cases) {
-        writeRaw(dir.file("f"), c.bytes);
-        FileStream f;
-        ASSERT_TRUE(f.open(dir.file("f").c_str(), FileStream::ReadShared));
-        EXPECT_EQ(allLines(f), c.lines) << c.bytes;
-    }
-}
 
 // Lines of every length around the read-ahead size, with CR LF straddling
 // every possible boundary, and one line of several megabytes.

@@ -9,6 +9,7 @@
 #include "mail/Message.h"
 #include "platform/SystemError.h"
 #include "tests/engine/EngineTestFiles.h"
+#include "tests/support/LineCases.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -18,7 +19,7 @@ using Lines = std::vector<std::string>;
 Lines readAll(FolderAccess& access) {
     Lines lines;
     String line;
-    while (access.readLine(line)) lines.push_back(line.str());
+    while (access.nextLine(line)) lines.push_back(line.str());
     return lines;
 }
 
@@ -65,6 +66,22 @@ TEST(FolderAccess, LineBudgetsOfFetchHeaders) {
     }
     EXPECT_EQ(access.retrieve(1), 0);
     EXPECT_EQ(readAll(access).size(), 8u);
+}
+
+TEST(FolderAccess, KeepsTheLineRule) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", true);
+    for (const LineCase& c : lineCases()) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+        writeFile(dir.file("F/1.eml"), c.bytes);
+        ASSERT_EQ(access.connect(), 0);
+        ASSERT_EQ(access.retrieve(1), 0);
+        EXPECT_EQ(readEveryLine(access), c.lines);
+        EXPECT_FALSE(access.readFailed());
+        access.disconnect();
+    }
 }
 
 TEST(FolderAccess, TheListingIsASnapshotUntilTheNextConnect) {

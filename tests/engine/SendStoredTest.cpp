@@ -14,7 +14,7 @@
 #include "mail/FolderWriter.h"
 #include "mail/Message.h"
 #include "mail/MessageComposer.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 #include "net/NntpClient.h"
 #include "net/Pop3Client.h"
 #include "platform/SystemError.h"

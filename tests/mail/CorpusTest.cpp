@@ -9,7 +9,7 @@
 #include <filesystem>
 #include "MailTestSupport.h"
 #include "base/FileStream.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

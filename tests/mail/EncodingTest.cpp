@@ -6,7 +6,7 @@
 #include <random>
 #include "mail/Base64.h"
 #include "mail/QuotedPrintable.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

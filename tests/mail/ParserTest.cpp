@@ -7,7 +7,7 @@
 #include "MailTestSupport.h"
 #include "mail/Base64.h"
 #include "mail/Message.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/FileStream.h"
 #include "mail/Address.h"
 #include "mail/MessageComposer.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "mail/Message.h"
 #include "mail/MessageComposer.h"
 #include "mail/PrivateHeaders.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 #include "tests/support/TempDir.h"
 
 namespace {

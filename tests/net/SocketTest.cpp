@@ -10,7 +10,10 @@
 #include <thread>
 #include "net/Socket.h"
 #include "platform/SystemError.h"
+#include "tests/net/Dialogue.h"
 #include "tests/net/FakeServer.h"
+#include "tests/support/LineCases.h"
+#include "net/Pop3Client.h"
 
 namespace {
 
@@ -113,6 +116,43 @@ TEST(SocketLineStream, OnlyCrLfEndsAMessageLine) {
     EXPECT_EQ(line.str(), "last");
     EXPECT_FALSE(socket.readLine(line));
     EXPECT_EQ(line.str(), "");
+}
+
+TEST(SocketLineStream, KeepsTheLineRule) {
+    for (const LineCase& c : lineCases()) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+        FakeServer server([&](FakeConnection& connection) { connection.send(c.bytes); });
+        Socket socket;
+        connectTo(socket, server);
+        EXPECT_EQ(readEveryLine(socket), c.lines);
+        String line("x");
+        EXPECT_FALSE(socket.readLine(line));   // and it stays at its end
+        EXPECT_EQ(line.str(), "");
+    }
+}
+
+// A response's lines are whole lines (the "." line ends it), so the client
+// gives every one as terminated and then false with nothing.
+TEST(Pop3ClientLineStream, KeepsTheLineRule) {
+    for (const LineCase& c : lineCases()) {
+        bool allTerminated = true;
+        std::string response = "+OK\r\n";
+        for (const auto& [text, terminated] : c.lines) {
+            allTerminated = allTerminated && terminated;
+            response += (text.starts_with(".") ? "." : "") + text + "\r\n";
+        }
+        if (!allTerminated) continue;
+        SCOPED_TRACE(::testing::PrintToString(c.bytes.substr(0, 40)));
+        Dialogue d;
+        d.greeting = "+OK ready\r\n";
+        d.replies = {response + ".\r\n"};
+        Pop3Client client;
+        client.setUp("test", "127.0.0.1", "anna", "s3cret", d.start()->port());
+        ASSERT_EQ(client.connect(), 0);
+        ASSERT_EQ(client.retrieve(1), 0);
+        EXPECT_EQ(readEveryLine(client), c.lines);
+        EXPECT_FALSE(client.readFailed());
+    }
 }
 
 TEST(SocketLineStream, ReplyLinesAndMessageLinesShareOneStream) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "../MailTestSupport.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "mail/QuotedPrintable.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "mail/Message.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 namespace {
 

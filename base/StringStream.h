@@ -12,8 +12,6 @@ public:
     bool read(void* buffer, size_t maximum, size_t& count, bool peek) override;
     bool write(const void* data, size_t length, size_t& count) override;
     bool atEnd() override { return position_ >= text_.size(); }
-    // Only CR LF ends a line. A last line without CR LF is still a line (true);
-    // false only when nothing at all was left.
     bool readLine(String& line) override;
     using LineStream::writeLine;
     bool writeLine(std::string_view text, size_t& count) override;

@@ -1,6 +1,7 @@
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 
 #include <cstring>
+#include "base/LineScanner.h"
 
 bool StringStream::read(void* buffer, size_t maximum, size_t& count, bool peek) {
     size_t remaining = position_ < text_.size() ? text_.size() - position_ : 0;
@@ -17,22 +18,15 @@ bool StringStream::write(const void* data, size_t length, size_t& count) {
 }
 
 bool StringStream::readLine(String& line) {
-    line.clear();
-    size_t size = text_.size();
-    if (position_ >= size) return false;
-    const char* base = text_.data();
-    const char* start = base + position_;
-    const char* stop = base + size;
-    for (const char* p = start; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)))); ++p) {
-        if (p + 1 < stop && p[1] == '\n') {
-            line.append(start, static_cast<size_t>(p - start));
-            position_ = static_cast<size_t>(p - base) + 2;
-            return true;
-        }
-    }
-    line.append(start, static_cast<size_t>(stop - start));
-    position_ = size;
-    return true;
+    LineScanner scanner;
+    scanner.begin(line);
+    if (position_ >= text_.size()) return false;
+    size_t used = 0;
+    LineScanner::Step step = scanner.scan(text_.data() + position_, text_.size() - position_, line, used);
+    position_ += used;
+    if (step == LineScanner::Step::Complete) return true;
+    scanner.finish(line);
+    return false;
 }
 
 bool StringStream::writeLine(std::string_view text, size_t& count) {
