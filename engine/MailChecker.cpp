@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 #include "base/MessageBox.h"
+#include "base/PostedParameter.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
 #include "engine/Pop3Access.h"
@@ -24,21 +25,7 @@ MailChecker::~MailChecker() {
 }
 
 void MailChecker::releaseParameters(uint32_t id, uintptr_t, intptr_t lParam) {
-    switch (id) {
-    case MailCommand::OpenAs:
-        delete reinterpret_cast<OpenRequest*>(lParam);
-        break;
-    case MailCommand::Copy:
-        delete reinterpret_cast<MessageJob*>(lParam);
-        break;
-    case MailCommand::Send:
-    case MailCommand::CopyMany:
-    case MailCommand::DeleteMany:
-        delete[] reinterpret_cast<MessageJob*>(lParam);
-        break;
-    default:
-        break;
-    }
+    releaseCommandObject(id, lParam);
 }
 
 void MailChecker::dropQueuedCommands() {
@@ -134,9 +121,9 @@ int32_t MailChecker::stopFromWindow(uint64_t ownerWindow) {
 }
 
 void MailChecker::log(const String& text) {
-    String* copy = new String(text);
-    if (!window_->postToWindow(MailboxNotify::LogLine, reinterpret_cast<uintptr_t>(copy), 0))
-        delete copy;
+    postOwned<uintptr_t>(std::make_unique<String>(text), [&](uintptr_t copy) {
+        return window_->postToWindow(MailboxNotify::LogLine, copy, 0);
+    });
 }
 
 void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
@@ -162,18 +149,22 @@ void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         if (connected)
             open(n);
         break;
-    case MailCommand::OpenAs:
-        if (connected && lParam)
-            openAs(n, reinterpret_cast<const OpenRequest*>(lParam));
+    case MailCommand::OpenAs: {
+        auto request = takeCommandObject<MailCommand::OpenAs>(lParam);
+        if (connected && request)
+            openAs(n, request.get());
         break;
+    }
     case MailCommand::Forward:
         if (connected)
             forward(n);
         break;
-    case MailCommand::Copy:
-        if (connected && lParam)
-            copy(n, *reinterpret_cast<const MessageJob*>(lParam));
+    case MailCommand::Copy: {
+        auto job = takeCommandObject<MailCommand::Copy>(lParam);
+        if (connected && job)
+            copy(n, *job);
         break;
+    }
     case MailCommand::Delete:
         if (connected)
             remove(n, lParam != 0);
@@ -185,10 +176,12 @@ void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     case MailCommand::Ping:
         ping();
         break;
-    case MailCommand::Send:
-        if (connected && lParam)
-            send(n, reinterpret_cast<const MessageJob*>(lParam));
+    case MailCommand::Send: {
+        auto jobs = takeCommandObject<MailCommand::Send>(lParam);
+        if (connected && jobs)
+            send(n, jobs.get());
         break;
+    }
     case MailCommand::RelaySendAll:
         window_->postToWindow(MailboxNotify::SendAllNow, wParam, lParam);
         break;
@@ -198,14 +191,18 @@ void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     case MailCommand::RelayDownloadAll:
         window_->postToWindow(MailboxNotify::DownloadAllNow, 0, 0);
         break;
-    case MailCommand::CopyMany:
-        if (connected && lParam)
-            copyMany(n, reinterpret_cast<const MessageJob*>(lParam));
+    case MailCommand::CopyMany: {
+        auto jobs = takeCommandObject<MailCommand::CopyMany>(lParam);
+        if (connected && jobs)
+            copyMany(n, jobs.get());
         break;
-    case MailCommand::DeleteMany:
-        if (connected && lParam)
-            deleteMany(n, reinterpret_cast<const MessageJob*>(lParam));
+    }
+    case MailCommand::DeleteMany: {
+        auto jobs = takeCommandObject<MailCommand::DeleteMany>(lParam);
+        if (connected && jobs)
+            deleteMany(n, jobs.get());
         break;
+    }
     case MailCommand::RelayEmpty:
         window_->postToWindow(MailboxNotify::EmptyNow, 0, 0);
         break;
@@ -216,7 +213,6 @@ void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         log("*** comando sconosciuto: " + String::fromInt(id));
         break;
     }
-    releaseParameters(id, wParam, lParam);
 }
 
 bool MailChecker::drainAccess() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 #include "base/MessageLoop.h"
@@ -39,6 +40,13 @@ public:
     // error box was shown ("Invio comando al Controllore Posta fallito." or
     // "Controllore Posta non attivo.") and the command's parameter freed.
     int32_t postCommand(uint32_t id, uintptr_t wParam, intptr_t lParam, uint64_t ownerWindow = 0);
+    // The same for a command that hands an object over (see CommandObject):
+    //   checker.postCommand<MailCommand::Copy>(n, std::make_unique<MessageJob>(job));
+    template <uint32_t Command>
+    int32_t postCommand(uintptr_t wParam, std::unique_ptr<CommandObjectType<Command>> object,
+                        uint64_t ownerWindow = 0) {
+        return postCommand(Command, wParam, handOver(std::move(object)), ownerWindow);
+    }
 
     // Closes the access's connection first, so that a blocked call returns,
     // then sets the stop flag and ends the loop.
@@ -62,7 +70,8 @@ public:
     // Frees what a command message carries (for callers that could not post it).
     static void releaseParameters(uint32_t id, uintptr_t wParam, intptr_t lParam);
 
-    // Runs one command on the calling thread, as the loop does.
+    // Runs one command on the calling thread, as the loop does; it takes
+    // over the command's object.
     void execute(uint32_t id, uintptr_t wParam, intptr_t lParam);
 
 protected:

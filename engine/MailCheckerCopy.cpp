@@ -112,7 +112,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
 
     if (syncAtDisconnect)
         movesToSync_.push_back(writer.path());
-    window_->postToMainWindow(MainNotify::FolderWritten, reinterpret_cast<uintptr_t>(job.targetFolder), 1);
+    window_->postToMainWindow(MainNotify::FolderWritten, lend<uintptr_t>(job.targetFolder), 1);
     if (wholeMove)
         remove(n, job.selectNext != 0);
     else
@@ -122,7 +122,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
             window_->setReadMark(n);
             access_->setNewCount(access_->lastCount() - n);
         }
-        window_->postToMainWindow(MainNotify::MarkedRead, reinterpret_cast<uintptr_t>(access_->mailbox()), 0);
+        window_->postToMainWindow(MainNotify::MarkedRead, lend<uintptr_t>(access_->mailbox()), 0);
     }
     return true;
 }

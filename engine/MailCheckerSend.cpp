@@ -131,7 +131,7 @@ void MailChecker::sendOne(const MessageJob& job) {
     // window shows itself so that the user reads why.
     if (!leftOutbox)
         window_->setErrorSeen(true);
-    window_->postToMainWindow(MainNotify::MessageSent, reinterpret_cast<uintptr_t>(access_->mailbox()), 0);
+    window_->postToMainWindow(MainNotify::MessageSent, lend<uintptr_t>(access_->mailbox()), 0);
 }
 
 namespace {

@@ -99,11 +99,12 @@ void MailChecker::check() {
                         if (done)
                             break;
                         log("Intestazione msg " + String::fromInt(i));
-                        Message* row = new Message;
+                        auto row = std::make_unique<Message>();
                         row->copyFrom(message);
                         row->splitLists();
-                        if (!window_->postToWindow(MailboxNotify::Header, reinterpret_cast<uintptr_t>(row), number))
-                            delete row;
+                        postOwned<uintptr_t>(std::move(row), [&](uintptr_t header) {
+                            return window_->postToWindow(MailboxNotify::Header, header, number);
+                        });
                     }
                     if (!failed)
                         access_->endHeaders();

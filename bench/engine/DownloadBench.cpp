@@ -102,16 +102,14 @@ public:
 
     int32_t onThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         if (message == MailboxNotify::LogLine) {
-            String* text = reinterpret_cast<String*>(wParam);
+            auto text = takeNotifyObject<MailboxNotify::LogLine>(wParam);
             if (text->equals("Fine controllo."))
                 checkDone = std::chrono::steady_clock::now();
             if (lastLines.size() > 8) lastLines.erase(lastLines.begin());
             lastLines.push_back(text->str());
-            delete text;
         } else if (message == MailboxNotify::Header) {
-            Message* row = reinterpret_cast<Message*>(wParam);
+            auto row = takeNotifyObject<MailboxNotify::Header>(wParam);
             listed.emplace_back(static_cast<int32_t>(lParam), static_cast<int32_t>(row->size));
-            delete row;
         } else if (message == MailboxNotify::DownloadAllNow) {
             MessageJob* jobs = new MessageJob[listed.size()];
             for (size_t i = 0; i < listed.size(); ++i) {
@@ -121,7 +119,7 @@ public:
                 jobs[i].move = 1;
                 jobs[i].markRead = 1;
             }
-            checker->postCommand(MailCommand::CopyMany, listed.size(), reinterpret_cast<intptr_t>(jobs));
+            checker->postCommand(MailCommand::CopyMany, listed.size(), handOver(std::unique_ptr<CommandObjectType<MailCommand::CopyMany>>(jobs)));
             checker->postCommand(MailCommand::Disconnect, 0, 0);
             checker->postCommand(MailCommand::CloseWhenDone, 0, 0);
         } else if (message == WM_CLOSE) {

@@ -106,9 +106,9 @@ TEST_F(FolderWorker, ConnectFailureAndCommandsWithoutConnection) {
     // Commands that need a connection do nothing, and still free what they carry.
     run(MailCommand::Check);
     run(MailCommand::Preview, 1, PreviewFlags::WithBody);
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job(1, &archive)));
-    run(MailCommand::Send, 1, reinterpret_cast<intptr_t>(new MessageJob[1]));
-    run(MailCommand::OpenAs, 1, reinterpret_cast<intptr_t>(new OpenRequest));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job(1, &archive))));
+    run(MailCommand::Send, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Send>>(new MessageJob[1])));
+    run(MailCommand::OpenAs, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::OpenAs>>(new OpenRequest)));
     run(MailCommand::Disconnect);
     EXPECT_EQ(log(), Lines());
     EXPECT_EQ(window.listClears, 0);
@@ -199,7 +199,7 @@ TEST_F(FolderWorker, OpenOpenAsAndForwardLeaveTheMessageToRead) {
         if (c.command == MailCommand::OpenAs) {
             OpenRequest* request = new OpenRequest;
             request->openKind = OpenKind::ReplyAll;
-            parameter = reinterpret_cast<intptr_t>(request);
+            parameter = handOver(std::unique_ptr<OpenRequest>(request));
         }
         window.notes.clear();
         run(c.command, 1, parameter);
@@ -219,7 +219,7 @@ TEST_F(FolderWorker, OpenOpenAsAndForwardLeaveTheMessageToRead) {
     writeFile(dir.file("Arrivo/1.eml"), "Subject: Lungo\r\n\r\n" + longBody);
     OpenRequest* request = new OpenRequest;
     request->previewOnly = 1;
-    run(MailCommand::OpenAs, 1, reinterpret_cast<intptr_t>(request));
+    run(MailCommand::OpenAs, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::OpenAs>>(request)));
     log();
     int lines = 0;
     String line;
@@ -235,14 +235,14 @@ TEST_F(FolderWorker, CopyWholeKeepsEveryByteAndLongLines) {
     std::string big = crlf({"Subject: Grande", "", longLine, ".", "..x", "fine"});
     writeFile(dir.file("Arrivo/2.eml"), big);
     connected();
-    run(MailCommand::Copy, 2, reinterpret_cast<intptr_t>(job(2, &archive)));
+    run(MailCommand::Copy, 2, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job(2, &archive))));
     EXPECT_EQ(log(), Lines({"Copia msg 2", "OK"}));
     EXPECT_EQ(readFile(dir.file("Archivio/1.eml")), big);
     EXPECT_EQ(readFile(dir.file("Arrivo/2.eml")), big);
     window.collect();
     ASSERT_EQ(window.main.notes.size(), 1u);
     EXPECT_EQ(window.main.notes[0].message, MainNotify::FolderWritten);
-    EXPECT_EQ(window.main.notes[0].wParam, reinterpret_cast<uintptr_t>(&archive));
+    EXPECT_EQ(window.main.notes[0].wParam, lend<uintptr_t>(&archive));
     EXPECT_EQ(window.main.notes[0].lParam, 1);
 }
 
@@ -254,7 +254,7 @@ TEST_F(FolderWorker, PreviewCopyMarksTheSubjectAsCut) {
     MessageJob* j = job(1, &archive);
     j->previewOnly = 1;
     j->move = 1;   // a preview copy never deletes the source
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(j));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
     EXPECT_EQ(log(), Lines({"Copia anteprima 1", "OK"}));
     std::string stored = readFile(dir.file("Archivio/1.eml"));
     EXPECT_EQ(stored.substr(0, stored.find("\r\n\r\n")), "From: a@example.com\r\nSubject: ** TRONCATO **  Lungo");
@@ -272,7 +272,7 @@ TEST_F(FolderWorker, MoveDeletesTheSourceOnlyAfterTheCopy) {
     j->move = 1;
     j->selectNext = 1;
     j->markRead = 1;
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(j));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
     EXPECT_EQ(log(), Lines({"Copia msg 1", "Eliminazione msg 1", "OK"}));
     EXPECT_EQ(readFile(dir.file("Archivio/1.eml")), kPlain);
     EXPECT_FALSE(fileExists(dir.file("Arrivo/1.eml")));
@@ -284,12 +284,12 @@ TEST_F(FolderWorker, MoveDeletesTheSourceOnlyAfterTheCopy) {
     EXPECT_EQ(window.notes[0].lParam, 1);
     ASSERT_EQ(window.main.notes.size(), 2u);
     EXPECT_EQ(window.main.notes[1].message, MainNotify::MarkedRead);
-    EXPECT_EQ(window.main.notes[1].wParam, reinterpret_cast<uintptr_t>(&source));
+    EXPECT_EQ(window.main.notes[1].wParam, lend<uintptr_t>(&source));
 
     // A copy asked to mark read advances the mark and the new count follows.
     j = job(3, &archive);
     j->markRead = 1;
-    run(MailCommand::Copy, 3, reinterpret_cast<intptr_t>(j));
+    run(MailCommand::Copy, 3, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
     EXPECT_EQ(log(), Lines({"Copia msg 3", "OK"}));
     EXPECT_EQ(window.mark, 3);
     EXPECT_EQ(access.newCount(), 0);   // last count 2 - 3, below 0
@@ -301,14 +301,14 @@ TEST_F(FolderWorker, CopyIntoAMissingFolderOrOfAMissingMessageLeavesNothing) {
     nowhere.setFolder("Inesistente", false);
     MessageJob* j = job(1, &nowhere);
     j->move = 1;
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(j));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
     EXPECT_EQ(log(), Lines({"Copia msg 1", systemErrorText(ENOENT).str()}));
     EXPECT_TRUE(fileExists(dir.file("Arrivo/1.eml")));
 
     ::unlink(dir.file("Arrivo/2.eml").c_str());
     j = job(2, &archive);
     j->move = 1;
-    run(MailCommand::Copy, 2, reinterpret_cast<intptr_t>(j));
+    run(MailCommand::Copy, 2, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
     EXPECT_EQ(log(), Lines({"Copia msg 2", systemErrorText(ENOENT).str()}));
     EXPECT_EQ(folderFiles(dir.file("Archivio")), Lines());
 }
@@ -328,14 +328,14 @@ TEST_F(FolderWorker, WriteFailingMidCopyRemovesThePartialFile) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     MessageJob* j = job(1, &archive);
     j->move = 1;
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(j));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(log(), Lines({"Copia msg 1", systemErrorText(EFBIG).str()}));
     EXPECT_EQ(folderFiles(dir.file("Archivio")), Lines());
     EXPECT_EQ(readFile(dir.file("Arrivo/1.eml")), big);
     // The folder is still usable: the next copy works.
-    run(MailCommand::Copy, 2, reinterpret_cast<intptr_t>(job(2, &archive)));
+    run(MailCommand::Copy, 2, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job(2, &archive))));
     EXPECT_EQ(log(), Lines({"Copia msg 2", "OK"}));
 }
 
@@ -358,7 +358,7 @@ TEST_F(FolderWorker, DeleteCopyManyAndDeleteMany) {
     jobs[1].messageNumber = 3;
     jobs[1].targetFolder = &archive;
     jobs[1].move = 1;
-    run(MailCommand::CopyMany, 2, reinterpret_cast<intptr_t>(jobs));
+    run(MailCommand::CopyMany, 2, handOver(std::unique_ptr<CommandObjectType<MailCommand::CopyMany>>(jobs)));
     EXPECT_EQ(log(), Lines({"Copia msg 1", "OK", "Copia msg 3", "Eliminazione msg 3", "OK"}));
     EXPECT_EQ(folderFiles(dir.file("Archivio")), Lines({"1.eml", "2.eml"}));
     EXPECT_EQ(folderFiles(dir.file("Arrivo")), Lines({"1.eml"}));
@@ -366,7 +366,7 @@ TEST_F(FolderWorker, DeleteCopyManyAndDeleteMany) {
     jobs = new MessageJob[1];
     jobs[0].messageNumber = 1;
     jobs[0].selectNext = 1;
-    run(MailCommand::DeleteMany, 1, reinterpret_cast<intptr_t>(jobs));
+    run(MailCommand::DeleteMany, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::DeleteMany>>(jobs)));
     EXPECT_EQ(log(), Lines({"Eliminazione msg 1", "OK"}));
     EXPECT_EQ(folderFiles(dir.file("Arrivo")), Lines());
 }

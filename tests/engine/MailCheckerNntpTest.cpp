@@ -83,7 +83,7 @@ TEST(NntpWorker, CheckListsTheNewestArticlesAndPreviewShowsTheGroup) {
     MessageJob* job = new MessageJob;
     job->targetFolder = &folder;
     job->move = 1;   // a newsgroup cannot delete: the copy stays a copy
-    checker.execute(MailCommand::Copy, last - 1, reinterpret_cast<intptr_t>(job));
+    checker.execute(MailCommand::Copy, last - 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     Lines lines = window.takeLog();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Copia msg " + std::to_string(last - 1));

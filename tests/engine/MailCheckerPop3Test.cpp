@@ -180,14 +180,14 @@ TEST_F(Pop3Worker, CopyAndMoveIntoAFolder) {
     MessageJob* job = new MessageJob;
     job->targetFolder = &folder;
     job->size = static_cast<int32_t>(stuffed.size());
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     EXPECT_EQ(log(), Lines({"Copia msg 1", "OK"}));
     EXPECT_EQ(readFile(dir.file("Arrivo/1.eml")), stuffed);
 
     job = new MessageJob;
     job->targetFolder = &folder;
     job->move = 1;
-    run(MailCommand::Copy, 2, reinterpret_cast<intptr_t>(job));
+    run(MailCommand::Copy, 2, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     EXPECT_EQ(log(), Lines({"Copia msg 2", "Eliminazione msg 2", "OK"}));
     EXPECT_EQ(readFile(dir.file("Arrivo/2.eml")), kPlain);
     EXPECT_EQ(entry.lastTotal, 1);
@@ -195,7 +195,7 @@ TEST_F(Pop3Worker, CopyAndMoveIntoAFolder) {
     job = new MessageJob;
     job->targetFolder = &folder;
     job->previewOnly = 1;
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     EXPECT_EQ(log(), Lines({"Copia anteprima 1", "OK"}));
     std::string preview = readFile(dir.file("Arrivo/3.eml"));
     EXPECT_EQ(preview.substr(0, preview.find("\r\n\r\n")), "From: a@example.com\r\nSubject: ** TRONCATO **  Lunga");
@@ -205,7 +205,7 @@ TEST_F(Pop3Worker, CopyAndMoveIntoAFolder) {
     OpenRequest* request = new OpenRequest;
     request->openKind = OpenKind::ReplyTo;
     request->previewOnly = 1;
-    run(MailCommand::OpenAs, 1, reinterpret_cast<intptr_t>(request));
+    run(MailCommand::OpenAs, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::OpenAs>>(request)));
     EXPECT_EQ(log(), Lines({"Recupero msg 1", "OK"}));
     String line;
     int lines = 0;
@@ -238,7 +238,7 @@ TEST_F(Pop3Worker, MovedCopiesThatCannotBeMadeDurableKeepTheMessagesOnTheServer)
         MessageJob* job = new MessageJob;
         job->targetFolder = &folder;
         job->move = 1;
-        run(MailCommand::Copy, n, reinterpret_cast<intptr_t>(job));
+        run(MailCommand::Copy, n, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     }
     EXPECT_EQ(log(), Lines({"Copia msg 1", "Eliminazione msg 1", "OK", "Copia msg 2", "Eliminazione msg 2", "OK"}));
     ::unlink(dir.file("Arrivo/2.eml").c_str());   // lost before it reached the disk
@@ -261,7 +261,7 @@ TEST_F(Pop3Worker, ConnectionDroppedMidRetrDuringAMove) {
     job->targetFolder = &folder;
     job->move = 1;
     job->size = static_cast<int32_t>(big.size());
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     EXPECT_TRUE(proxy.cut());
     Lines lines = log();
     ASSERT_EQ(lines.size(), 2u);
@@ -290,7 +290,7 @@ TEST_F(Pop3Worker, WriteFailingMidMoveFromTheServer) {
     MessageJob* job = new MessageJob;
     job->targetFolder = &folder;
     job->move = 1;
-    run(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job));
+    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(log(), Lines({"Copia msg 1", systemErrorText(EFBIG).str()}));

@@ -94,7 +94,7 @@ TEST_F(ThreadedWorker, AStopBreaksOffTheListing) {
     checker.postCommand(MailCommand::SetNewCount, 50, 0);
     checker.postCommand(MailCommand::Check, 0, 0);
     // Queued behind the check: dropped by the stop, its jobs freed.
-    checker.postCommand(MailCommand::DeleteMany, 1, reinterpret_cast<intptr_t>(new MessageJob[1]));
+    checker.postCommand(MailCommand::DeleteMany, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::DeleteMany>>(new MessageJob[1])));
     Lines seen;
     ASSERT_TRUE(waitForLine(window, "Intestazione msg 2", seen));
     checker.requestStop();
@@ -119,7 +119,7 @@ TEST_F(ThreadedWorker, AStopBreaksOffACopyAndLeavesNoPartialFile) {
     job->messageNumber = 1;
     job->move = 1;
     job->size = static_cast<int32_t>(big.size());
-    checker.postCommand(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job));
+    checker.postCommand(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     Lines seen;
     ASSERT_TRUE(waitForLine(window, "Copia msg 1", seen));
     for (int i = 0; i < 2000 && folderFiles(dir.file("Archivio")).empty(); ++i) std::this_thread::sleep_for(1ms);
@@ -158,7 +158,7 @@ TEST(WorkerPosting, AWorkerThatNeverRunsAgainShowsTheBox) {
         for (int i = 0; i < 200 && !access.entered; ++i) std::this_thread::sleep_for(5ms);
         // Killed while stuck: the old thread has not ended, so no new one can start.
         checker.terminate();
-        EXPECT_EQ(checker.postCommand(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(new MessageJob)), 1);
+        EXPECT_EQ(checker.postCommand(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(new MessageJob))), 1);
         EXPECT_EQ(boxes.texts, std::vector<std::string>({"Controllore Posta non attivo."}));
         access.release = true;
     }

@@ -71,10 +71,10 @@ public:
 
     int32_t onThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         if (message == MailboxNotify::LogLine) {
-            std::unique_ptr<String> text(reinterpret_cast<String*>(wParam));
+            auto text = takeNotifyObject<MailboxNotify::LogLine>(wParam);
             log.push_back(text->str());
         } else if (message == MailboxNotify::Header) {
-            headers.emplace_back(reinterpret_cast<Message*>(wParam));
+            headers.push_back(takeNotifyObject<MailboxNotify::Header>(wParam));
             headerNumbers.push_back(static_cast<int32_t>(lParam));
         } else {
             notes.push_back({message, wParam, lParam});

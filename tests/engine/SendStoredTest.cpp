@@ -150,7 +150,7 @@ protected:
         jobs[0].size = 1000;
         jobs[0].mailProvider = mailProvider;
         jobs[0].newsProvider = newsProvider;
-        checker.execute(MailCommand::Send, 1, reinterpret_cast<intptr_t>(jobs));
+        checker.execute(MailCommand::Send, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Send>>(jobs)));
         return window.takeLog();
     }
 
@@ -182,9 +182,9 @@ TEST_F(SendStored, MailReachesEveryRecipientWithoutPrivateLinesAndMovesToSent) {
     window.collect();
     ASSERT_EQ(window.main.notes.size(), 2u);
     EXPECT_EQ(window.main.notes[0].message, MainNotify::FolderWritten);
-    EXPECT_EQ(window.main.notes[0].wParam, reinterpret_cast<uintptr_t>(sent));
+    EXPECT_EQ(window.main.notes[0].wParam, lend<uintptr_t>(sent));
     EXPECT_EQ(window.main.notes[1].message, MainNotify::MessageSent);
-    EXPECT_EQ(window.main.notes[1].wParam, reinterpret_cast<uintptr_t>(outbox));
+    EXPECT_EQ(window.main.notes[1].wParam, lend<uintptr_t>(outbox));
 
     const TestServers& servers = TestServers::get();
     for (const char* user : {"engineuser", "otheruser", "testuser", "benchuser"}) {
@@ -349,7 +349,7 @@ TEST_F(SendStored, AStopWhileTheServerHangsLeavesTheMessage) {
     checker.postCommand(MailCommand::Connect, 0, 0);
     MessageJob* jobs = new MessageJob[1];
     jobs[0].messageNumber = 1;
-    checker.postCommand(MailCommand::Send, 1, reinterpret_cast<intptr_t>(jobs));
+    checker.postCommand(MailCommand::Send, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Send>>(jobs)));
     for (int i = 0; i < 1000 && !server.textEnded(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(server.textEnded());
     std::this_thread::sleep_for(50ms);
@@ -438,10 +438,10 @@ public:
             for (size_t i = 0; i < headerNumbers.size(); ++i) {
                 jobs[i].messageNumber = headerNumbers[i];
                 jobs[i].size = static_cast<int32_t>(headers[i]->size);
-                jobs[i].mailProvider = reinterpret_cast<Provider*>(wParam);
-                jobs[i].newsProvider = reinterpret_cast<Provider*>(lParam);
+                jobs[i].mailProvider = borrowed<Provider>(wParam);
+                jobs[i].newsProvider = borrowed<Provider>(lParam);
             }
-            checker->postCommand(MailCommand::Send, headerNumbers.size(), reinterpret_cast<intptr_t>(jobs));
+            checker->postCommand(MailCommand::Send, headerNumbers.size(), handOver(std::unique_ptr<CommandObjectType<MailCommand::Send>>(jobs)));
             checker->postCommand(MailCommand::Disconnect, 0, 0);
             checker->postCommand(MailCommand::CloseWhenDone, 0, 0);
         }

@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         job->targetFolder = &scene.archive;
         job->previewOnly = preview;
         job->size = static_cast<int32_t>(size);
-        checker.execute(MailCommand::Copy, 1, reinterpret_cast<intptr_t>(job));
+        checker.execute(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     }
     MessageJob* jobs = new MessageJob[1];
     jobs[0].messageNumber = 1;
-    checker.execute(MailCommand::Send, 1, reinterpret_cast<intptr_t>(jobs));
+    checker.execute(MailCommand::Send, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Send>>(jobs)));
     window.collect();
     for (int i = 1; i <= 2; ++i) ::unlink((scene.root + "/Archivio/" + std::to_string(i) + ".eml").c_str());
     return 0;
