@@ -36,13 +36,14 @@ void MailChecker::dropQueuedCommands() {
 
 void MailChecker::run() {
     stopping_ = false;
+    lending_->takeBack();   // a stop ended the last lending with the connection
     ThreadMessage message;
     while (!isStopRequested()) {
         if (!waitMessage(message, 100))
             continue;
         if (message.message == WM_QUIT)
             break;
-        if (isStopRequested()) {
+        if (isStopRequested() || !awaitAccess()) {
             releaseParameters(message.message, message.wParam, message.lParam);
             break;
         }
@@ -124,6 +125,31 @@ void MailChecker::log(const String& text) {
     postOwned<uintptr_t>(std::make_unique<String>(text), [&](uintptr_t copy) {
         return window_->postToWindow(MailboxNotify::LogLine, copy, 0);
     });
+}
+
+bool MailChecker::lendWith(uint32_t notification, int32_t n, intptr_t lParam) {
+    lending_->lend();
+    if (window_->postToWindow(notification, static_cast<uintptr_t>(n), lParam))
+        return true;
+    lending_->takeBack();
+    drainAccess();
+    return false;
+}
+
+bool MailChecker::awaitAccess() {
+    if (!lending_->isLent())
+        return true;
+    log("In attesa che il messaggio sia letto...");
+    bool whole = true;
+    if (!lending_->waitForReturn([this] { return stopRequested(); }, whole)) {
+        lending_->takeBack();
+        return false;
+    }
+    // A loader that stopped early leaves the rest of the response on the
+    // connection; the next command must not take it for its own answer.
+    if (!whole)
+        drainAccess();
+    return true;
 }
 
 void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {

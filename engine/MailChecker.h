@@ -17,6 +17,7 @@
 #include "base/MessageLoop.h"
 #include "base/String.h"
 #include "base/Thread.h"
+#include "engine/AccessLending.h"
 #include "engine/MailCommands.h"
 #include "engine/MessageJob.h"
 
@@ -60,6 +61,11 @@ public:
 
     MailboxAccess* access() const { return access_; }
 
+    // After "retrieved", "opened as" and "forward ready" the access is lent
+    // to the message window's loader, and the next command waits until the
+    // loader gives it back (see AccessLending.h).
+    std::shared_ptr<AccessLending> accessLending() const { return lending_; }
+
     // Pause between two listed headers, so that the window keeps up with
     // the rows it is sent. 0 (the default): 10 ms only while the window has
     // more than kWindowBacklog messages waiting; a listing the window keeps
@@ -70,8 +76,9 @@ public:
     // Frees what a command message carries (for callers that could not post it).
     static void releaseParameters(uint32_t id, uintptr_t wParam, intptr_t lParam);
 
-    // Runs one command on the calling thread, as the loop does; it takes
-    // over the command's object.
+    // Runs one command on the calling thread, as the loop does (it takes
+    // over the command's object), except that it does not wait for a lent
+    // access: the caller reads the message itself.
     void execute(uint32_t id, uintptr_t wParam, intptr_t lParam);
 
 protected:
@@ -118,6 +125,11 @@ private:
     // Reads and drops what is left of the fetched message; false when the
     // source broke off.
     bool drainAccess();
+    // Hands the access to the window's loader with the notification; false
+    // (the access taken back and drained) when the window did not get it.
+    bool lendWith(uint32_t notification, int32_t n, intptr_t lParam);
+    // Waits for a lent access before the next command; false on a stop.
+    bool awaitAccess();
     void raiseReadMark(int32_t n);
     void dropQueuedCommands();
     // A POP3 server deletes what DELE marked only at QUIT. Files moved from
@@ -143,6 +155,7 @@ private:
     // breaks off already sees why when its connection fails.
     std::atomic<bool> stopping_{false};
     std::vector<String> movesToSync_;
+    std::shared_ptr<AccessLending> lending_ = std::make_shared<AccessLending>();
     std::mutex clientLock_;
     TcpClient* activeClient_ = nullptr;
 };

@@ -129,7 +129,7 @@ void MailChecker::open(int32_t n) {
         return;
     }
     log("OK");
-    window_->postToWindow(MailboxNotify::Retrieved, static_cast<uintptr_t>(n), 0);
+    lendWith(MailboxNotify::Retrieved, n, 0);
 }
 
 void MailChecker::openAs(int32_t n, const OpenRequest* request) {
@@ -140,7 +140,7 @@ void MailChecker::openAs(int32_t n, const OpenRequest* request) {
         return;
     }
     log("OK");
-    window_->postToWindow(MailboxNotify::OpenedAs, static_cast<uintptr_t>(n), request->openKind);
+    lendWith(MailboxNotify::OpenedAs, n, request->openKind);
 }
 
 void MailChecker::forward(int32_t n) {
@@ -150,5 +150,5 @@ void MailChecker::forward(int32_t n) {
         return;
     }
     log("OK");
-    window_->postToWindow(MailboxNotify::ForwardReady, static_cast<uintptr_t>(n), 0);
+    lendWith(MailboxNotify::ForwardReady, n, 0);
 }
