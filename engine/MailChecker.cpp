@@ -6,7 +6,7 @@
 #include "base/PostedParameter.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
-#include "engine/Pop3Access.h"
+#include "engine/WorkerTexts.h"
 #include "mail/FolderWriter.h"
 #include "net/TcpClient.h"
 
@@ -90,14 +90,14 @@ int32_t MailChecker::postCommand(uint32_t id, uintptr_t wParam, intptr_t lParam,
         for (int i = 0; i < 10 && !isRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    const char* failure = "Controllore Posta non attivo.";
+    const char* failure = WorkerText::WorkerNotRunning;
     if (isRunning()) {
         for (int i = 0; i < 10; ++i) {
             if (post(id, wParam, lParam))
                 return 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        failure = "Invio comando al Controllore Posta fallito.";
+        failure = WorkerText::CommandNotPosted;
     }
     releaseParameters(id, wParam, lParam);
     showMessageBox(ownerWindow, failure, "", MB_OK | MB_ICONERROR);
@@ -112,9 +112,8 @@ int32_t MailChecker::stopFromWindow(uint64_t ownerWindow) {
         return 0;
     }
     int answer = showMessageBox(ownerWindow,
-                                "Sto cercando di interrompere il collegamento con il server.\n\n"
-                                "Vuoi terminare senza ulteriori attese?",
-                                "Ostravelia Kesto", MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND);
+                                WorkerText::StopQuestion,
+                                WorkerText::BoxTitle, MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND);
     if (answer != IDYES)
         return 0;
     terminate();
@@ -139,7 +138,7 @@ bool MailChecker::lendWith(uint32_t notification, int32_t n, intptr_t lParam) {
 bool MailChecker::awaitAccess() {
     if (!lending_->isLent())
         return true;
-    log("In attesa che il messaggio sia letto...");
+    log(WorkerText::WaitingForReader);
     bool whole = true;
     if (!lending_->waitForReturn([this] { return stopRequested(); }, whole)) {
         lending_->takeBack();
@@ -236,7 +235,7 @@ void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         setNewCount(n);
         break;
     default:
-        log("*** comando sconosciuto: " + String::fromInt(id));
+        log(String(WorkerText::UnknownCommandPrefix) + String::fromInt(id));
         break;
     }
 }
@@ -265,10 +264,6 @@ String progressText(int64_t bytes, int64_t size) {
 int64_t progressSeconds() {
     using namespace std::chrono;
     return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool MailChecker::deletionsWaitForDisconnect() {
-    return dynamic_cast<Pop3Access*>(access_) != nullptr;
 }
 
 int32_t MailChecker::makeMovesDurable() {

@@ -72,6 +72,10 @@ public:
     // up with is not slowed down. Above 0: that pause before every header.
     void setHeaderPauseMs(int32_t ms) { headerPauseMs_ = ms; }
     static constexpr size_t kWindowBacklog = 200;
+    // A preview (and a copy of one) reads the header and this many body lines.
+    static constexpr int32_t kPreviewLines = 200;
+    // A long copy or send logs its progress at most this often.
+    static constexpr int64_t kProgressEverySeconds = 4;
 
     // Frees what a command message carries (for callers that could not post it).
     static void releaseParameters(uint32_t id, uintptr_t wParam, intptr_t lParam);
@@ -93,6 +97,11 @@ private:
     void connect();
     void disconnect();
     void check();
+    // Counts the new messages of a check that found `count` and posts their
+    // headers to the window; false when a stop broke the listing off.
+    bool listNewHeaders(int32_t count);
+    // The pause before each listed header (see setHeaderPauseMs).
+    void waitForWindow();
     void preview(int32_t n, intptr_t flags);
     void open(int32_t n);
     void openAs(int32_t n, const OpenRequest* request);
@@ -132,11 +141,10 @@ private:
     bool awaitAccess();
     void raiseReadMark(int32_t n);
     void dropQueuedCommands();
-    // A POP3 server deletes what DELE marked only at QUIT. Files moved from
-    // such a server are therefore made durable in one go before the QUIT
-    // instead of one by one (two disk syncs per message); an abort leaves the
-    // deletions undone. True when deletions take effect only at disconnect.
-    bool deletionsWaitForDisconnect();
+    // A POP3 server deletes what DELE marked only at QUIT
+    // (deletesAtDisconnect). Files moved from such a server are therefore
+    // made durable in one go before the QUIT instead of one by one (two disk
+    // syncs per message); an abort leaves the deletions undone.
     // Syncs the files of the moves waiting for the QUIT; 0 or the error.
     int32_t makeMovesDurable();
     // The SMTP or NNTP client of the message being sent, so that a stop
@@ -163,5 +171,9 @@ private:
 // "37% (12K)": progress of a copy or a submission; with an unknown size
 // (0) only the kilobytes.
 String progressText(int64_t bytes, int64_t size);
+// The new messages after a check that found `count`: the new count carried
+// over when nothing was counted before (lastCount -1), else what the count
+// grew by on top of the old new count; never below 0 or past INT32_MAX.
+int32_t newMessageCount(int32_t count, int32_t lastCount, int32_t newCount);
 // Seconds on a monotonic clock, for the progress lines' pace.
 int64_t progressSeconds();

@@ -7,13 +7,11 @@
 #include "engine/MailChecker.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
+#include "engine/WorkerTexts.h"
 #include "mail/FolderDirectory.h"
 #include "mail/FolderWriter.h"
 
 namespace {
-
-constexpr int32_t kPreviewLines = 200;
-constexpr int64_t kProgressEverySeconds = 4;
 
 // "Subject: ** TRONCATO ** " + everything after the line's first colon.
 bool isSubjectLine(const String& line, int colon) {
@@ -25,7 +23,7 @@ bool isSubjectLine(const String& line, int colon) {
 
 bool MailChecker::copy(int32_t n, const MessageJob& job) {
     bool preview = job.previewOnly != 0;
-    log((preview ? "Copia anteprima " : "Copia msg ") + String::fromInt(n));
+    log((preview ? WorkerText::CopyPreviewPrefix : WorkerText::CopyPrefix) + String::fromInt(n));
 
     // Which side failed decides whose error text the log shows.
     String failure;
@@ -74,7 +72,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
             } else if (preview) {
                 int colon = line.find(':');
                 if (colon >= 0 && isSubjectLine(line, colon)) {
-                    replaced = "Subject: ** TRONCATO ** " + line.mid(colon + 1);
+                    replaced = String(WorkerText::TruncatedSubjectPrefix) + line.mid(colon + 1);
                     toWrite = &replaced;
                 }
             }
@@ -88,7 +86,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
     if (!failed && (access_->readFailed() || stopRequested()))
         failed = true;
     bool wholeMove = job.move && !preview;
-    bool syncAtDisconnect = wholeMove && deletionsWaitForDisconnect();
+    bool syncAtDisconnect = wholeMove && access_->deletesAtDisconnect();
     if (!failed && (syncAtDisconnect ? writer.closeUnsynced() : writer.close()) != 0) {
         failed = true;
         writeFailed = true;
@@ -98,7 +96,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
         if (stopRequested()) {
             // The access was closed by the stop: its error text would only
             // say that; say why instead.
-            log("*** Operazione interrotta");
+            log(WorkerText::Interrupted);
         } else if (writeFailed) {
             // The rest of the message is still coming: read it away so that
             // the connection stays usable for the next command.
@@ -116,7 +114,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
     if (wholeMove)
         remove(n, job.selectNext != 0);
     else
-        log("OK");
+        log(WorkerText::Ok);
     if (job.markRead) {
         if (!wholeMove && window_->readMark() < n) {
             window_->setReadMark(n);
@@ -128,7 +126,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
 }
 
 bool MailChecker::remove(int32_t n, bool selectNext) {
-    log("Eliminazione msg " + String::fromInt(n));
+    log(String(WorkerText::DeletePrefix) + String::fromInt(n));
     if (access_->remove(n) != 0) {
         log(access_->errorText());
         return false;
@@ -136,7 +134,7 @@ bool MailChecker::remove(int32_t n, bool selectNext) {
     access_->setLastCount(access_->lastCount() - 1);
     access_->setNewCount(access_->newCount() - 1);
     window_->postToWindow(MailboxNotify::Deleted, static_cast<uintptr_t>(n), selectNext ? 1 : 0);
-    log("OK");
+    log(WorkerText::Ok);
     return true;
 }
 

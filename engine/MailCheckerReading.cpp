@@ -2,13 +2,12 @@
 #include "engine/MailChecker.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
+#include "engine/WorkerTexts.h"
 #include "mail/HtmlText.h"
 #include "mail/Message.h"
 #include "base/StringStream.h"
 
 namespace {
-
-constexpr int32_t kPreviewLines = 200;
 
 bool isHtml(const Message& message) {
     return message.part.subtype.equalsIgnoreCase("html");
@@ -19,7 +18,7 @@ bool isHtml(const Message& message) {
 void MailChecker::preview(int32_t n, intptr_t flags) {
     bool withBody = (flags & PreviewFlags::WithBody) != 0;
     bool withRaw = (flags & PreviewFlags::WithRawHeader) != 0;
-    log("Anteprima msg " + String::fromInt(n));
+    log(String(WorkerText::PreviewPrefix) + String::fromInt(n));
     window_->setPreviewText("");
     if (access_->fetchHeaders(n, withBody ? kPreviewLines : 0) != 0) {
         log(access_->errorText());
@@ -66,9 +65,9 @@ void MailChecker::preview(int32_t n, intptr_t flags) {
     }
     bool complete = drainAccess();
 
-    String text = "Oggetto:\t" + message.subject + "\r\n";
+    String text = String(WorkerText::PreviewSubject) + message.subject.view() + "\r\n";
     if (!message.to.isEmpty()) {
-        text += "A:\t";
+        text += WorkerText::PreviewTo;
         int32_t shown = message.recipients.count() < 3 ? message.recipients.count() : 3;
         for (int32_t i = 0; i < shown; ++i) {
             if (i > 0)
@@ -76,31 +75,31 @@ void MailChecker::preview(int32_t n, intptr_t flags) {
             text += window_->contactDisplayName(*message.recipients.get<String>(i)).view();
         }
         if (message.recipients.count() > 3)
-            text += "... (altri)";
+            text += WorkerText::PreviewMoreRecipients;
         text += "\r\n\r\n";
     }
     if (!message.newsgroups.isEmpty())
-        text += "Newsgroup:\t" + message.newsgroups + "\r\n\r\n";
+        text += String(WorkerText::PreviewNewsgroups) + message.newsgroups.view() + "\r\n\r\n";
     if (withRaw)
         text += raw.view();
     if (withBody) {
         if (message.multipart)
-            text += "-- Il messaggio contiene degli allegati --\r\n\r\n";
+            text += WorkerText::PreviewHasAttachments;
         else if (html)
-            text += "-- Il messaggio e' in formato HTML, disponibile come allegato  ---\r\n\r\n";
+            text += WorkerText::PreviewIsHtml;
         text += body.view();
     }
     window_->setPreviewText(text);
     if (complete) {
         raiseReadMark(n);
-        log("OK");
+        log(WorkerText::Ok);
     } else {
         log(access_->errorText());
     }
 }
 
 void MailChecker::detail(int32_t n) {
-    log("Dettaglio msg " + String::fromInt(n));
+    log(String(WorkerText::DetailPrefix) + String::fromInt(n));
     window_->setPreviewText("");
     if (access_->fetchHeaders(n, 0) != 0) {
         log(access_->errorText());
@@ -118,37 +117,37 @@ void MailChecker::detail(int32_t n) {
         log(access_->errorText());
         return;
     }
-    window_->setPreviewText("-- Dettaglio del messaggio  ---\r\n\r\n" + lines);
-    log("OK");
+    window_->setPreviewText(String(WorkerText::DetailTitle) + lines.view());
+    log(WorkerText::Ok);
 }
 
 void MailChecker::open(int32_t n) {
-    log("Recupero msg " + String::fromInt(n));
+    log(String(WorkerText::RetrievePrefix) + String::fromInt(n));
     if (access_->retrieve(n) != 0) {
         log(access_->errorText());
         return;
     }
-    log("OK");
+    log(WorkerText::Ok);
     lendWith(MailboxNotify::Retrieved, n, 0);
 }
 
 void MailChecker::openAs(int32_t n, const OpenRequest* request) {
-    log("Recupero msg " + String::fromInt(n));
+    log(String(WorkerText::RetrievePrefix) + String::fromInt(n));
     int32_t result = request->previewOnly ? access_->fetchHeaders(n, kPreviewLines) : access_->retrieve(n);
     if (result != 0) {
         log(access_->errorText());
         return;
     }
-    log("OK");
+    log(WorkerText::Ok);
     lendWith(MailboxNotify::OpenedAs, n, request->openKind);
 }
 
 void MailChecker::forward(int32_t n) {
-    log("Recupero msg " + String::fromInt(n));
+    log(String(WorkerText::RetrievePrefix) + String::fromInt(n));
     if (access_->retrieve(n) != 0) {
         log(access_->errorText());
         return;
     }
-    log("OK");
+    log(WorkerText::Ok);
     lendWith(MailboxNotify::ForwardReady, n, 0);
 }

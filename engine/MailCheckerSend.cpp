@@ -8,6 +8,7 @@
 #include "engine/MailChecker.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
+#include "engine/WorkerTexts.h"
 #include "mail/Address.h"
 #include "mail/Message.h"
 #include "mail/PrivateHeaders.h"
@@ -15,8 +16,6 @@
 #include "net/SmtpClient.h"
 
 namespace {
-
-constexpr size_t kPrivatePrefixLength = 12;   // "X-KESTO-TMP-"
 
 struct StoredHeaders {
     bool news = false;
@@ -48,7 +47,7 @@ void MailChecker::send(int32_t count, const MessageJob* jobs) {
 
 void MailChecker::sendOne(const MessageJob& job) {
     int32_t n = job.messageNumber;
-    log("Invio msg " + String::fromInt(n));
+    log(String(WorkerText::SendPrefix) + String::fromInt(n));
     StoredHeaders stored;
     stored.sentFolder = configuration_ ? configuration_->sentFolder : nullptr;
     if (access_->fetchHeaders(n, 0) != 0) {
@@ -70,18 +69,14 @@ void MailChecker::sendOne(const MessageJob& job) {
         if (colon < 0)
             continue;
         String name = line.left(colon);
-        name.upper();
         String value = line.mid(colon + 1);
         value.trimLeft();
-        if (name.equals("NEWSGROUPS")) {
+        if (name.equalsIgnoreCase("Newsgroups"))
             stored.news = true;
-        } else if (name.startsWith("X-KESTO-TMP-")) {
-            String rest = name.mid(static_cast<int>(kPrivatePrefixLength));
-            if (rest.equals("PROVIDER"))
-                stored.provider = configuration_ ? configuration_->findProvider(value) : nullptr;
-            else if (rest.equals("SENTFOLDER"))
-                stored.sentFolder = configuration_ ? configuration_->findMailbox(value) : nullptr;
-        }
+        else if (isPrivateHeader(name.view(), privateProviderField))
+            stored.provider = configuration_ ? configuration_->findProvider(value) : nullptr;
+        else if (isPrivateHeader(name.view(), privateSentFolderField))
+            stored.sentFolder = configuration_ ? configuration_->findMailbox(value) : nullptr;
     }
     if (stopRequested() || access_->readFailed()) {
         window_->setErrorSeen(true);
@@ -94,7 +89,7 @@ void MailChecker::sendOne(const MessageJob& job) {
         if (!provider && configuration_)
             provider = configuration_->defaultNewsProvider;
         if (!provider) {
-            log("*** no provider news");
+            log(WorkerText::NoNewsProvider);
             window_->setErrorSeen(true);
             return;
         }
@@ -104,7 +99,7 @@ void MailChecker::sendOne(const MessageJob& job) {
         if (!provider && configuration_)
             provider = configuration_->defaultMailProvider;
         if (!provider) {
-            log("*** no provider posta");
+            log(WorkerText::NoMailProvider);
             window_->setErrorSeen(true);
             return;
         }
@@ -134,14 +129,11 @@ void MailChecker::sendOne(const MessageJob& job) {
     window_->postToMainWindow(MainNotify::MessageSent, lend<uintptr_t>(access_->mailbox()), 0);
 }
 
-namespace {
-const char* const kInterrupted = "*** Operazione interrotta";
-}
 
 int32_t MailChecker::refusedBy(TcpClient& client, int32_t code) {
     if (stopRequested()) {
         client.abort();
-        log(kInterrupted);
+        log(WorkerText::Interrupted);
         return code;
     }
     log(client.errorText());
@@ -159,7 +151,7 @@ int32_t MailChecker::breakOff(TcpClient& client, int32_t code, const String& why
 int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
                                     const std::function<bool(std::string_view)>& writeLine) {
     if (stopRequested())
-        return breakOff(client, kResultNegative, kInterrupted);
+        return breakOff(client, kResultNegative, WorkerText::Interrupted);
     if (access_->retrieve(n) != 0)
         return breakOff(client, kResultNegative, access_->errorText());
     String line;
@@ -168,12 +160,12 @@ int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
     int64_t mark = progressSeconds();
     for (;;) {
         if (stopRequested())
-            return breakOff(client, kResultNegative, kInterrupted);
+            return breakOff(client, kResultNegative, WorkerText::Interrupted);
         if (!access_->nextLine(line))
             break;
         bytes += line.length() + 2;
         int64_t now = progressSeconds();
-        if (now - mark > 4) {
+        if (now - mark > kProgressEverySeconds) {
             log(progressText(bytes, size));
             mark = now;
         }
@@ -184,7 +176,7 @@ int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
                 continue;
         }
         if (!writeLine(line.view())) {
-            String why = stopRequested() ? String(kInterrupted) : client.errorText();
+            String why = stopRequested() ? String(WorkerText::Interrupted) : client.errorText();
             return breakOff(client, client.lastError() ? client.lastError() : kResultNegative, why);
         }
     }
@@ -214,26 +206,26 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
     client.setUp(provider->name, smtp.host, smtp.port, smtp.authenticate, smtp.user, smtp.password);
     int32_t result = client.connect("domain");
     if (result != 0) {
-        log(stopRequested() ? String(kInterrupted) : client.errorText());
+        log(stopRequested() ? String(WorkerText::Interrupted) : client.errorText());
         return result;
     }
     // From here on every way out closes the connection: QUIT after a refused
     // command; a plain close when stopped, or when the text was cut in the
     // middle of DATA (a QUIT there would be taken as more text).
     if (stopRequested())
-        return breakOff(client, kResultNegative, kInterrupted);
+        return breakOff(client, kResultNegative, WorkerText::Interrupted);
     if ((result = client.mailFrom(extractAddress(message.from))) != 0)
         return refusedBy(client, result);
     for (LockedArray* list : {&message.recipients, &message.ccList, &message.bccList}) {
         for (int32_t i = 0; i < list->count(); ++i) {
             if (stopRequested())
-                return breakOff(client, kResultNegative, kInterrupted);
+                return breakOff(client, kResultNegative, WorkerText::Interrupted);
             if ((result = client.rcptTo(extractAddress(*list->get<String>(i)))) != 0)
                 return refusedBy(client, result);
         }
     }
     if (stopRequested())
-        return breakOff(client, kResultNegative, kInterrupted);
+        return breakOff(client, kResultNegative, WorkerText::Interrupted);
     if ((result = client.data()) != 0)
         return refusedBy(client, result);
     result = transmitStored(n, size, client, [&](std::string_view text) { return client.writeLine(text); });
@@ -254,11 +246,11 @@ int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
     client.setUp(provider->name, nntp.host, nntp.port, nntp.authenticate, nntp.user, nntp.password);
     int32_t result = client.connect();
     if (result != 0) {
-        log(stopRequested() ? String(kInterrupted) : client.errorText());
+        log(stopRequested() ? String(WorkerText::Interrupted) : client.errorText());
         return result;
     }
     if (stopRequested())
-        return breakOff(client, kResultNegative, kInterrupted);
+        return breakOff(client, kResultNegative, WorkerText::Interrupted);
     if ((result = client.post()) != 0)
         return refusedBy(client, result);
     // Once POST was accepted a QUIT would be article text: a failure closes.

@@ -5,6 +5,7 @@
 #include "engine/MailChecker.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
+#include "engine/WorkerTexts.h"
 #include "mail/FolderDirectory.h"
 #include "mail/Message.h"
 
@@ -12,20 +13,20 @@ void MailChecker::connect() {
     if (access_->isConnected())
         return;
     movesToSync_.clear();   // a session that ended without QUIT deleted nothing
-    log("Connessione...");
+    log(WorkerText::Connecting);
     if (access_->connect() != 0) {
         log(access_->errorText());
         return;
     }
-    log("Autenticazione...");
+    log(WorkerText::Authenticating);
     if (access_->login() != 0) {
         log(access_->errorText());
-        log("Disconnessione...");
+        log(WorkerText::Disconnecting);
         access_->disconnect();
-        log("Disconnesso.");
+        log(WorkerText::Disconnected);
         return;
     }
-    log("Connesso.");
+    log(WorkerText::Connected);
 }
 
 void MailChecker::disconnect() {
@@ -33,7 +34,7 @@ void MailChecker::disconnect() {
     // that the user can read the log.
     if (!access_->isConnected() || window_->errorSeen())
         return;
-    log("Disconnessione...");
+    log(WorkerText::Disconnecting);
     int32_t error = makeMovesDurable();
     if (error != 0) {
         // The moved copies may not survive a crash: end without QUIT, so
@@ -43,83 +44,90 @@ void MailChecker::disconnect() {
     } else {
         access_->disconnect();
     }
-    log("Disconnesso.");
+    log(WorkerText::Disconnected);
 }
 
 void MailChecker::check() {
     window_->clearMessageList();
     window_->setPreviewText("");
-    log("Controlla giacenza... ");
+    log(WorkerText::CheckingCount);
     bool completed = false;
     int32_t count = 0;
     if (access_->status() != 0) {
         log(access_->errorText());
     } else if (stopRequested()) {
         access_->abort();
-        log("*** Operazione interrotta");
+        log(WorkerText::Interrupted);
     } else {
         count = access_->messageCount();
-        log("Messaggi: " + String::fromInt(count));
-        if (count >= 0) {
-            completed = true;
-            int32_t fresh = access_->lastCount() == -1
-                                ? access_->newCount()
-                                : count + access_->newCount() - access_->lastCount();
-            if (fresh < 0)
-                fresh = 0;
-            access_->setLastCount(count);
-            access_->setNewCount(fresh);
-            log("Nuovi: " + String::fromInt(fresh));
-            if (fresh > 0) {
-                log("Recupero intestazioni...");
-                if (access_->selectLatest(fresh) == 0) {
-                    Message message;
-                    bool done = false;
-                    bool failed = false;
-                    for (int32_t i = 1; !done; ++i) {
-                        if (headerPauseMs_ > 0) {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs_));
-                        } else {
-                            MessageLoop* loop = window_->windowLoop();
-                            if (loop && loop->pendingCount() > kWindowBacklog)
-                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                        }
-                        if (stopRequested()) {
-                            access_->abort();
-                            log("*** Operazione interrotta");
-                            completed = false;
-                            break;
-                        }
-                        int32_t number = 0;
-                        if (access_->nextHeader(i, message, number, done) != 0) {
-                            log(access_->errorText());
-                            failed = true;
-                            break;
-                        }
-                        if (done)
-                            break;
-                        log("Intestazione msg " + String::fromInt(i));
-                        auto row = std::make_unique<Message>();
-                        row->copyFrom(message);
-                        row->splitLists();
-                        postOwned<uintptr_t>(std::move(row), [&](uintptr_t header) {
-                            return window_->postToWindow(MailboxNotify::Header, header, number);
-                        });
-                    }
-                    if (!failed)
-                        access_->endHeaders();
-                }
-            }
-        }
+        log(String(WorkerText::MessagesPrefix) + String::fromInt(count));
+        completed = count >= 0 && listNewHeaders(count);
     }
-    log("Fine controllo.");
+    log(WorkerText::CheckDone);
     if (completed)
         window_->setLastCheckCount(count);
 }
 
+int32_t newMessageCount(int32_t count, int32_t lastCount, int32_t newCount) {
+    int64_t fresh = lastCount == -1 ? newCount : int64_t(count) + newCount - lastCount;
+    if (fresh < 0)
+        return 0;
+    return fresh > INT32_MAX ? INT32_MAX : static_cast<int32_t>(fresh);
+}
+
+bool MailChecker::listNewHeaders(int32_t count) {
+    int32_t fresh = newMessageCount(count, access_->lastCount(), access_->newCount());
+    access_->setLastCount(count);
+    access_->setNewCount(fresh);
+    log(String(WorkerText::NewPrefix) + String::fromInt(fresh));
+    if (fresh == 0)
+        return true;
+    log(WorkerText::FetchingHeaders);
+    if (access_->selectLatest(fresh) != 0)
+        return true;
+    Message message;
+    bool done = false;
+    for (int32_t i = 1; !done; ++i) {
+        waitForWindow();
+        if (stopRequested()) {
+            access_->abort();
+            log(WorkerText::Interrupted);
+            access_->endHeaders();
+            return false;
+        }
+        int32_t number = 0;
+        if (access_->nextHeader(i, message, number, done) != 0) {
+            // The listing stops here; what was listed stands.
+            log(access_->errorText());
+            return true;
+        }
+        if (done)
+            break;
+        log(String(WorkerText::HeaderPrefix) + String::fromInt(i));
+        auto row = std::make_unique<Message>();
+        row->copyFrom(message);
+        row->splitLists();
+        postOwned<uintptr_t>(std::move(row), [&](uintptr_t header) {
+            return window_->postToWindow(MailboxNotify::Header, header, number);
+        });
+    }
+    access_->endHeaders();
+    return true;
+}
+
+void MailChecker::waitForWindow() {
+    if (headerPauseMs_ > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs_));
+        return;
+    }
+    MessageLoop* loop = window_->windowLoop();
+    if (loop && loop->pendingCount() > kWindowBacklog)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 void MailChecker::ping() {
     if (access_->ping())
-        log("Ping");
+        log(WorkerText::Ping);
     else
         log(access_->errorText());
 }

@@ -96,6 +96,10 @@ public:
     // then tells why.
     virtual bool readFailed() { return false; }
 
+    // True when remove only marks the message and the deletion happens at
+    // disconnect (POP3 deletes at QUIT); a folder deletes at once.
+    virtual bool deletesAtDisconnect() { return false; }
+
 protected:
     Mailbox* mailbox_ = nullptr;
     String name_;

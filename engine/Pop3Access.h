@@ -38,6 +38,7 @@ public:
     String errorText() override { return client_.errorText(); }
     String messageName(int32_t n) override { return String::fromInt(n); }
     bool readFailed() override { return client_.readFailed(); }
+    bool deletesAtDisconnect() override { return true; }
 
     Pop3Client& client() { return client_; }
 

@@ -22,7 +22,8 @@
 //   icon ID "icons/file.svg"      bitmap ID "icons/file.png" [IMAGEWIDTH]
 //
 // Control kinds: button, defbutton, checkbox, radio, label, edit, listbox,
-// combobox, listview, progress, icon, groupbox. Styles: see DialogBuilder.
+// combobox, listview, progress, icon, groupbox. Styles: see DialogWidget.cpp,
+// which builds a dialog from its resource.
 
 #include <QString>
 #include <string>
