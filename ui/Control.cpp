@@ -50,6 +50,12 @@ void Control::addKeyCommand(uint32_t virtualKey, int commandId) {
     });
 }
 
+void Control::handleRightButton() {
+    gui::invoke([&] {
+        if (QWidget* w = widget()) w->setProperty("kestoRightButton", true);
+    });
+}
+
 intptr_t Control::onKeyDown(uintptr_t key, intptr_t) {
     std::vector<int> commands;
     {

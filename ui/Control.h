@@ -23,6 +23,10 @@ public:
     bool isBound() const { return handle() != 0; }
 
     void addKeyCommand(uint32_t virtualKey, int commandId);
+    // Edits: the wrapper takes the right button. A press places the caret
+    // at the pointer when nothing is selected; press and release arrive as
+    // onRightButtonDown / onRightButtonUp here, and Qt's edit menu is not shown.
+    void handleRightButton();
     intptr_t onKeyDown(uintptr_t key, intptr_t lParam) override;
     void destroy() override;
 

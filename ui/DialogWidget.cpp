@@ -1,5 +1,6 @@
 #include "ui/DialogWidget.h"
 
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <QVariant>
 #include "base/MessageBox.h"
@@ -68,6 +71,7 @@ DialogWidget::DialogWidget(const DialogResource& r, WindowHandle handle, std::ve
     area->preferred = initialClient_;
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout_->addWidget(client_, 1);
+    client_->installEventFilter(this);
 
     QButtonGroup* radios = nullptr;
     std::string previousKind;
@@ -84,7 +88,7 @@ DialogWidget::DialogWidget(const DialogResource& r, WindowHandle handle, std::ve
         w->setProperty("kestoHandle", QVariant::fromValue<qulonglong>(controlHandle));
         w->setProperty("kestoId", c.id);
         w->setProperty("kestoKind", QString::fromStdString(c.kind));
-        w->setGeometry(units_.toPixels(c.x, c.y, c.width, c.height));
+        w->setGeometry(controlGeometry(c, w));
         if (c.hasStyle("hidden")) w->hide();
         if (c.hasStyle("disabled")) w->setEnabled(false);
         if (c.hasStyle("nohover")) w->setAttribute(Qt::WA_Hover, false);
@@ -153,12 +157,18 @@ QWidget* DialogWidget::buildControl(const ControlResource& c, WindowHandle) {
         auto* e = new QLineEdit(c.text, client_);
         e->setReadOnly(c.hasStyle("readonly"));
         if (c.hasStyle("password")) e->setEchoMode(QLineEdit::Password);
-        if (c.hasStyle("number")) e->setInputMask("");
+        // Digits only, as typed or pasted; the program may still set any text.
+        if (c.hasStyle("number"))
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
         return e;
     }
     if (k == "listbox") {
         auto* l = new QListWidget(client_);
-        l->setSelectionMode(c.hasStyle("multiple") ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+        // "multiple": a click toggles one entry; "extended": Shift and Ctrl
+        // extend the selection; otherwise one entry at a time.
+        l->setSelectionMode(c.hasStyle("multiple")   ? QAbstractItemView::MultiSelection
+                            : c.hasStyle("extended") ? QAbstractItemView::ExtendedSelection
+                                                     : QAbstractItemView::SingleSelection);
         l->setProperty("kestoSorted", c.hasStyle("sorted"));
         return l;
     }
@@ -167,6 +177,11 @@ QWidget* DialogWidget::buildControl(const ControlResource& c, WindowHandle) {
         b->setEditable(!c.hasStyle("dropdownlist"));
         b->setInsertPolicy(QComboBox::NoInsert);
         b->setProperty("kestoSorted", c.hasStyle("sorted"));
+        // The resource's height is the open drop-down list's: as many entries
+        // as fit in it below the closed box.
+        const int closed = b->sizeHint().height();
+        const int entry = std::max(1, b->fontMetrics().height() + 2);
+        b->setMaxVisibleItems(std::max(1, (units_.toPixelsY(c.height) - closed) / entry));
         return b;
     }
     if (k == "listview") {
@@ -186,6 +201,13 @@ QWidget* DialogWidget::buildControl(const ControlResource& c, WindowHandle) {
     return new QWidget(client_);
 }
 
+QRect DialogWidget::controlGeometry(const ControlResource& c, QWidget* w) const {
+    QRect r = units_.toPixels(c.x, c.y, c.width, c.height);
+    // A combo box shows one line; its resource height is the list's.
+    if (qobject_cast<QComboBox*>(w)) r.setHeight(w->sizeHint().height());
+    return r;
+}
+
 void DialogWidget::postCommand(int id, int code, WindowHandle control) {
     WindowRegistry::post(handle_, WM_COMMAND, makeCommandParam(id, code), static_cast<intptr_t>(control));
 }
@@ -202,6 +224,7 @@ void DialogWidget::wireControl(QWidget* w, const ControlResource& c, WindowHandl
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         connect(e, &QLineEdit::textChanged, this, [this, id, h] { postCommand(id, EN_CHANGE, h); });
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        e->viewport()->installEventFilter(this);
         connect(e, &QPlainTextEdit::textChanged, this, [this, id, h] { postCommand(id, EN_CHANGE, h); });
     } else if (auto* l = qobject_cast<QListWidget*>(w)) {
         l->viewport()->installEventFilter(this);
@@ -244,15 +267,39 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (type == QEvent::ContextMenu) {
+        // Where the window takes the right button, Qt's own menu never shows.
+        return watched == client_ || takesRightButton(watched);
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::RightButton) return false;
+    if (watched == client_) {
+        // The dialog's background: the dialog itself hears the button.
+        if (type != QEvent::MouseButtonDblClick)
+            WindowRegistry::post(handle_, type == QEvent::MouseButtonPress ? WM_RBUTTONDOWN : WM_RBUTTONUP, MK_RBUTTON,
+                                 makePointParam(mouse->position().toPoint().x(), mouse->position().toPoint().y()));
+        return true;
+    }
+    if (takesRightButton(watched)) {
+        rightButtonOnEdit(watched, type, mouse);
+        return true;
+    }
     QObject* view = watched->parent();
     if (auto* l = qobject_cast<QListWidget*>(view)) {
         // A right press selects like a left press; the release tells the window.
         if (type == QEvent::MouseButtonPress) {
-            if (QListWidgetItem* item = l->itemAt(mouse->position().toPoint())) l->setCurrentItem(item);
+            if (QListWidgetItem* item = l->itemAt(mouse->position().toPoint())) {
+                if (l->selectionMode() == QAbstractItemView::SingleSelection) {
+                    l->setCurrentItem(item);
+                } else {
+                    // A list of several choices keeps them: the entry under
+                    // the pointer joins the selection (the menu acts on it).
+                    l->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+                    if (!item->isSelected()) item->setSelected(true);
+                }
+            }
         } else if (type == QEvent::MouseButtonRelease) {
             postNotify(idOf(l), NM_RCLICK, l->currentRow(), 0);
         }
@@ -268,6 +315,34 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return false;
+}
+
+QWidget* DialogWidget::rightButtonControl(QObject* watched) {
+    // An edit, or the viewport of a multi-line edit.
+    for (QObject* o : {watched, watched ? watched->parent() : nullptr})
+        if (o && o->property("kestoRightButton").toBool() && (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o)))
+            return static_cast<QWidget*>(o);
+    return nullptr;
+}
+
+bool DialogWidget::takesRightButton(QObject* watched) { return rightButtonControl(watched) != nullptr; }
+
+void DialogWidget::rightButtonOnEdit(QObject* watched, QEvent::Type type, QMouseEvent* mouse) {
+    QWidget* control = rightButtonControl(watched);
+    const QPoint inWatched = mouse->position().toPoint();
+    const QPoint point = static_cast<QWidget*>(watched)->mapTo(control, inWatched);
+    if (type == QEvent::MouseButtonPress) {
+        // With nothing selected the press places the caret, as a left press would.
+        if (auto* e = qobject_cast<QLineEdit*>(control)) {
+            if (!e->hasSelectedText()) e->setCursorPosition(e->cursorPositionAt(point));
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(control)) {
+            if (!e->textCursor().hasSelection()) e->setTextCursor(e->cursorForPosition(inWatched));
+        }
+        control->setFocus(Qt::MouseFocusReason);
+    }
+    if (type == QEvent::MouseButtonDblClick) return;
+    WindowRegistry::post(handleOf(control), type == QEvent::MouseButtonPress ? WM_RBUTTONDOWN : WM_RBUTTONUP, MK_RBUTTON,
+                         makePointParam(point.x(), point.y()));
 }
 
 void DialogWidget::keyPressEvent(QKeyEvent* event) {
@@ -312,16 +387,32 @@ void DialogWidget::addToolbar(QWidget* toolbar) {
     toolbar->raise();
 }
 
+uintptr_t DialogWidget::sizeKind() const {
+    if (isMinimized()) return SIZE_MINIMIZED;
+    if (isMaximized()) return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
+
 void DialogWidget::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (toolbar_) toolbar_->setGeometry(0, 0, client_->width(), toolbar_->sizeHint().height());
-    WindowRegistry::post(handle_, WM_SIZE, 0, makeSizeParam(client_->width(), client_->height()));
+    WindowRegistry::post(handle_, WM_SIZE, sizeKind(), makeSizeParam(client_->width(), client_->height()));
 }
 
 void DialogWidget::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
-        WindowRegistry::post(handle_, WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0);
+    if (event->type() == QEvent::ActivationChange) {
+        // The high word tells a minimised window (activation while minimised).
+        const uintptr_t minimised = isMinimized() ? uintptr_t{1} << 16 : 0;
+        WindowRegistry::post(handle_, WM_ACTIVATE, (isActiveWindow() ? 1 : 0) | minimised, 0);
+    } else if (event->type() == QEvent::WindowStateChange) {
+        // Minimising changes no size in Qt: report it as the desktop does,
+        // and the way back as a restore with the client size.
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+        if (isMinimized() != wasMinimized || (isMaximized() != bool(change->oldState() & Qt::WindowMaximized)))
+            WindowRegistry::post(handle_, WM_SIZE, sizeKind(), makeSizeParam(client_->width(), client_->height()));
+    }
 }
 
 void DialogWidget::setMenuBarWidget(QMenuBar* bar) { layout_->setMenuBar(bar); }

@@ -9,6 +9,7 @@
 // else posts IDOK; Esc posts IDCANCEL; the close box posts WM_CLOSE.
 
 #include <QDialog>
+#include <QEvent>
 #include <QPointer>
 #include <vector>
 #include "base/WindowMessages.h"
@@ -19,6 +20,7 @@ struct ControlResource;
 struct AcceleratorResource;
 class QMenuBar;
 class QVBoxLayout;
+class QMouseEvent;
 
 struct BuiltControl {
     int id = 0;
@@ -54,8 +56,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect controlGeometry(const ControlResource& c, QWidget* widget) const;
     QWidget* buildControl(const ControlResource& c, WindowHandle controlHandle);
     void wireControl(QWidget* widget, const ControlResource& c, WindowHandle controlHandle);
+    uintptr_t sizeKind() const;   // SIZE_RESTORED, SIZE_MINIMIZED, SIZE_MAXIMIZED
+    static QWidget* rightButtonControl(QObject* watched);
+    static bool takesRightButton(QObject* watched);
+    void rightButtonOnEdit(QObject* watched, QEvent::Type type, QMouseEvent* mouse);
     void postCommand(int id, int code, WindowHandle control);
     void postNotify(int id, int code, int item, int subItem);
 

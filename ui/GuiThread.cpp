@@ -1,4 +1,5 @@
 #include "ui/GuiThread.h"
+#include "ui/DesktopLook.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -52,6 +53,7 @@ void initializeGui() {
     setWaitStepHandler(&guiWaitStep);
     // The program lives on with every window hidden (the tray icon brings them back).
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QGuiApplication::setQuitOnLastWindowClosed(false);
+    applyDesktopLook();
 }
 
 void shutdownGui() {

@@ -10,11 +10,15 @@ QIcon resourceIcon(int id) {
 }
 
 QIcon systemIcon(SystemIcon kind) {
-    QStyle* style = QApplication::style();
-    switch (kind) {
-    case SystemIcon::Question: return style->standardIcon(QStyle::SP_MessageBoxQuestion);
-    case SystemIcon::Warning: return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    case SystemIcon::Error: return style->standardIcon(QStyle::SP_MessageBoxCritical);
-    default: return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    }
+    // The icon theme's message icons; the style's own where the theme has none.
+    struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
+    static const Entry entries[] = {
+        {"dialog-question", QStyle::SP_MessageBoxQuestion},
+        {"dialog-warning", QStyle::SP_MessageBoxWarning},
+        {"dialog-information", QStyle::SP_MessageBoxInformation},
+        {"dialog-error", QStyle::SP_MessageBoxCritical},
+    };
+    const Entry& e = entries[static_cast<int>(kind)];
+    if (QIcon::hasThemeIcon(e.theme)) return QIcon::fromTheme(e.theme);
+    return QApplication::style()->standardIcon(e.fallback);
 }

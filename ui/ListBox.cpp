@@ -137,6 +137,73 @@ intptr_t ListBox::itemData(int index) const {
     return value;
 }
 
+bool ListBox::isSelected(int index) const {
+    bool selected = false;
+    gui::invoke([&] {
+        QListWidget* l = listOf(controlWidget());
+        if (l && index >= 0 && index < l->count()) selected = l->item(index)->isSelected();
+    });
+    return selected;
+}
+
+bool ListBox::setSelected(int index, bool selected) {
+    bool ok = false;
+    gui::invoke([&] {
+        QListWidget* l = listOf(controlWidget());
+        if (!l || index < 0 || index >= l->count()) return;
+        QSignalBlocker quiet(l);
+        if (selected && l->selectionMode() == QAbstractItemView::SingleSelection) l->clearSelection();
+        l->item(index)->setSelected(selected);
+        ok = true;
+    });
+    return ok;
+}
+
+std::vector<int> ListBox::selectedIndexes() const {
+    std::vector<int> out;
+    gui::invoke([&] {
+        QListWidget* l = listOf(controlWidget());
+        if (!l) return;
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->isSelected()) out.push_back(i);
+    });
+    return out;
+}
+
+void ListBox::clearSelection() {
+    gui::invoke([&] {
+        if (QListWidget* l = listOf(controlWidget())) {
+            QSignalBlocker quiet(l);
+            l->clearSelection();
+        }
+    });
+}
+
+int ListBox::caretIndex() const {
+    int index = -1;
+    gui::invoke([&] {
+        if (QListWidget* l = listOf(controlWidget())) index = l->currentRow();
+    });
+    return index;
+}
+
+bool ListBox::setCaretIndex(int index) {
+    bool ok = false;
+    gui::invoke([&] {
+        QListWidget* l = listOf(controlWidget());
+        if (!l) return;
+        QSignalBlocker quiet(l);
+        if (index < 0 || index >= l->count()) {
+            l->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+            ok = index == -1;
+            return;
+        }
+        l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+        ok = true;
+    });
+    return ok;
+}
+
 int ComboBox::addString(const String& text) {
     int index = -1;
     QString t = toQt(text);

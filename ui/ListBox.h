@@ -5,6 +5,7 @@
 // (style "sorted") keeps its entries in case-insensitive order. Each entry
 // may carry a value of the owner's (itemData).
 
+#include <vector>
 #include "ui/Control.h"
 
 class ListBox : public Control {
@@ -19,6 +20,16 @@ public:
     String itemText(int index) const;
     bool setItemData(int index, intptr_t value);
     intptr_t itemData(int index) const;     // 0 for a bad index
+    // Per-entry selection (list boxes with the "multiple" or "extended"
+    // style; a single-selection list keeps at most one).
+    bool isSelected(int index) const;
+    bool setSelected(int index, bool selected);
+    std::vector<int> selectedIndexes() const;   // in entry order
+    int selectedCount() const { return static_cast<int>(selectedIndexes().size()); }
+    void clearSelection();
+    // The entry under the caret (the focus mark), selected or not; -1 none.
+    int caretIndex() const;
+    bool setCaretIndex(int index);
 };
 
 class ComboBox : public Control {

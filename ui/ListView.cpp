@@ -8,24 +8,9 @@
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
 #include "ui/ListViewWidget.h"
+#include "ui/ImageStrip.h"
 #include "ui/Resources.h"
 
-namespace {
-QList<QIcon> imageStrip(int bitmapId, int imageWidth) {
-    QList<QIcon> icons;
-    const ImageResource* image = Resources::image(bitmapId);
-    if (!image || imageWidth <= 0) return icons;
-    QPixmap strip(image->path);
-    if (strip.isNull()) return icons;
-    // The colour of the top-left pixel is transparent, as in a masked image list.
-    QImage source = strip.toImage();
-    QBitmap mask = QBitmap::fromImage(source.createMaskFromColor(source.pixel(0, 0), Qt::MaskInColor));
-    strip.setMask(mask);
-    for (int x = 0; x + imageWidth <= strip.width(); x += imageWidth)
-        icons.push_back(QIcon(strip.copy(x, 0, imageWidth, strip.height())));
-    return icons;
-}
-}  // namespace
 
 int32_t ListView::attach(Dialog* dialog, int controlId) {
     int32_t r = Control::attach(dialog, controlId);
@@ -55,9 +40,7 @@ int ListView::insertColumn(int index, const String& title, int width, bool width
         ListViewWidget* v = view();
         if (!v) return;
         result = v->listModel()->insertColumn(index, t);
-        int pixels = width;
-        if (widthIsPercent && v->viewport()->width() > 0) pixels = width * v->viewport()->width() / 100;
-        v->header()->resizeSection(result, pixels);
+        v->insertColumnWidth(result, width, widthIsPercent);
     });
     return result;
 }
@@ -65,7 +48,7 @@ int ListView::insertColumn(int index, const String& title, int width, bool width
 int ListView::insertItem(int index) {
     flushIfQueued();
     int result = -1;
-    const uint32_t key = ++lastKey_;
+    const Key key = ++lastKey_;
     gui::invoke([&] {
         if (ListViewModel* m = model()) {
             std::vector<ListViewModel::Row> rows(1);
@@ -104,7 +87,10 @@ bool ListView::setImageList(int bitmapId, int imageWidth, ImageListKind) {
     QList<QIcon> icons = imageStrip(bitmapId, imageWidth);
     if (icons.isEmpty()) return false;
     gui::invoke([&] {
-        if (ListViewModel* m = model()) m->setImages(icons);
+        ListViewWidget* v = view();
+        if (!v) return;
+        v->listModel()->setImages(icons);
+        v->setIconSize(QSize(imageWidth, imageWidth));
     });
     return true;
 }
@@ -137,15 +123,82 @@ void ListView::setColumnImage(int column, int image) {
 }
 
 int ListView::firstSelected() const {
+    const std::vector<int> rows = selectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> ListView::selectedRows() const {
     flushIfQueued();
-    int first = -1;
+    std::vector<int> rows;
     gui::invoke([&] {
         ListViewWidget* v = view();
         if (!v) return;
-        for (const QModelIndex& i : v->selectionModel()->selectedRows())
-            if (first < 0 || i.row() < first) first = i.row();
+        for (const QModelIndex& i : v->selectionModel()->selectedRows()) rows.push_back(i.row());
     });
-    return first;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ListView::selectedCount() const { return static_cast<int>(selectedRows().size()); }
+
+bool ListView::isSelected(int row) const {
+    flushIfQueued();
+    bool selected = false;
+    gui::invoke([&] {
+        ListViewWidget* v = view();
+        if (v && row >= 0 && row < v->model()->rowCount())
+            selected = v->selectionModel()->isRowSelected(row, {});
+    });
+    return selected;
+}
+
+bool ListView::setSelected(int row, bool selected) {
+    flushIfQueued();
+    bool ok = false;
+    gui::invoke([&] {
+        ListViewWidget* v = view();
+        if (!v || row < 0 || row >= v->model()->rowCount()) return;
+        v->selectionModel()->select(v->model()->index(row, 0), (selected ? QItemSelectionModel::Select
+                                                                         : QItemSelectionModel::Deselect) |
+                                                                  QItemSelectionModel::Rows);
+        ok = true;
+    });
+    return ok;
+}
+
+void ListView::clearSelection() {
+    flushIfQueued();
+    gui::invoke([&] {
+        if (ListViewWidget* v = view()) v->selectionModel()->clearSelection();
+    });
+}
+
+int ListView::focusRow() const {
+    flushIfQueued();
+    int row = -1;
+    gui::invoke([&] {
+        ListViewWidget* v = view();
+        if (v && v->selectionModel()->currentIndex().isValid()) row = v->selectionModel()->currentIndex().row();
+    });
+    return row;
+}
+
+bool ListView::setFocusRow(int row) {
+    flushIfQueued();
+    bool ok = false;
+    gui::invoke([&] {
+        ListViewWidget* v = view();
+        if (!v) return;
+        QItemSelectionModel* s = v->selectionModel();
+        if (row < 0 || row >= v->model()->rowCount()) {
+            s->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+            ok = row == -1;
+            return;
+        }
+        s->setCurrentIndex(v->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+        ok = true;
+    });
+    return ok;
 }
 
 int ListView::selectItem(int row) {
@@ -168,7 +221,7 @@ int ListView::selectItem(int row) {
     return previous;
 }
 
-bool ListView::setItemKey(int row, uint32_t key) {
+bool ListView::setItemKey(int row, Key key) {
     flushIfQueued();
     bool ok = false;
     gui::invoke([&] {
@@ -181,9 +234,9 @@ bool ListView::setItemKey(int row, uint32_t key) {
     return ok;
 }
 
-uint32_t ListView::getItemKey(int row) const {
+ListView::Key ListView::getItemKey(int row) const {
     flushIfQueued();
-    uint32_t key = 0;
+    Key key = 0;
     gui::invoke([&] {
         ListViewModel* m = model();
         if (const ListViewModel::Row* r = m ? m->row(row) : nullptr) key = r->key;
@@ -242,7 +295,7 @@ void ListView::setSortImages(int ascending, int descending) {
     descendingImage_ = descending;
 }
 
-int ListView::findByKey(uint32_t key) const {
+int ListView::findByKey(Key key) const {
     flushIfQueued();
     int row = -1;
     gui::invoke([&] {
@@ -288,9 +341,9 @@ void ListView::deleteAll() {
     });
 }
 
-uint32_t ListView::queueRow(std::vector<String> texts, uint32_t key) {
+ListView::Key ListView::queueRow(std::vector<String> texts, Key key, int image) {
     if (key == 0) key = ++lastKey_;
-    queued_.push_back({key, std::move(texts)});
+    queued_.push_back({key, std::move(texts), image});
     if (!isBound()) {
         flushQueuedRows();
     } else if (!timerRunning_) {
@@ -311,6 +364,7 @@ void ListView::flushQueuedRows() {
         rows[i].key = queued_[i].key;
         rows[i].texts.reserve(queued_[i].texts.size());
         for (const String& t : queued_[i].texts) rows[i].texts.push_back(toQt(t));
+        if (queued_[i].image >= 0) rows[i].images.assign(1, queued_[i].image);
     }
     queued_.clear();
     gui::invoke([&] {
@@ -319,8 +373,97 @@ void ListView::flushQueuedRows() {
 }
 
 void ListView::appendRows(std::vector<std::vector<String>> texts) {
-    for (auto& t : texts) queued_.push_back({++lastKey_, std::move(t)});
+    for (auto& t : texts) queued_.push_back({++lastKey_, std::move(t), -1});
     flushQueuedRows();
+}
+
+void ListView::appendRows(std::vector<ListRow> rows) {
+    for (ListRow& r : rows) queued_.push_back({r.key ? r.key : ++lastKey_, std::move(r.texts), r.image});
+    flushQueuedRows();
+}
+
+int ListView::applyChanges(std::vector<CellChange>& changes) {
+    // Rows still queued take their change in the queue.
+    std::vector<CellChange*> onWidget;
+    for (CellChange& c : changes) {
+        bool queued = false;
+        for (QueuedRow& q : queued_) {
+            if (q.key != c.key) continue;
+            queued = true;
+            if (c.isImage) {
+                if (c.column == 0) q.image = c.image;
+                else queued = false;   // other columns' images go with the row's insertion
+            } else if (c.column >= 0) {
+                if (q.texts.size() <= static_cast<size_t>(c.column)) q.texts.resize(static_cast<size_t>(c.column) + 1);
+                q.texts[static_cast<size_t>(c.column)] = c.text;
+            }
+            break;
+        }
+        if (!queued) onWidget.push_back(&c);
+    }
+    int applied = static_cast<int>(changes.size() - onWidget.size());
+    if (onWidget.empty()) return applied;
+    // A change of a queued row that the queue cannot hold: insert first.
+    for (CellChange* c : onWidget)
+        for (const QueuedRow& q : queued_)
+            if (q.key == c->key) {
+                flushQueuedRows();
+                break;
+            }
+    std::vector<QString> texts(onWidget.size());
+    for (size_t i = 0; i < onWidget.size(); ++i)
+        if (!onWidget[i]->isImage) texts[i] = toQt(onWidget[i]->text);
+    gui::invoke([&] {
+        ListViewModel* m = model();
+        if (!m) return;
+        for (size_t i = 0; i < onWidget.size(); ++i) {
+            const CellChange& c = *onWidget[i];
+            const int row = m->findKey(c.key);
+            if (row < 0 || c.column < 0 || c.column >= std::max(1, m->columns())) continue;
+            if (c.isImage) m->setImage(row, c.column, c.image);
+            else m->setText(row, c.column, texts[i]);
+            ++applied;
+        }
+    });
+    return applied;
+}
+
+bool ListView::setKeyText(Key key, int column, const String& text) {
+    std::vector<CellChange> one{{key, column, false, text, -1}};
+    return applyChanges(one) == 1;
+}
+
+bool ListView::setKeyImage(Key key, int column, int image) {
+    std::vector<CellChange> one{{key, column, true, String(), image}};
+    return applyChanges(one) == 1;
+}
+
+bool ListView::postKeyText(Key key, int column, const String& text) {
+    if (!isBound()) return false;
+    std::lock_guard<std::mutex> hold(postedMutex_);
+    posted_.push_back({key, column, false, text, -1});
+    if (!wakePosted_) wakePosted_ = post(WM_KESTO_LISTCHANGES, 0, 0);
+    return true;
+}
+
+bool ListView::postKeyImage(Key key, int column, int image) {
+    if (!isBound()) return false;
+    std::lock_guard<std::mutex> hold(postedMutex_);
+    posted_.push_back({key, column, true, String(), image});
+    if (!wakePosted_) wakePosted_ = post(WM_KESTO_LISTCHANGES, 0, 0);
+    return true;
+}
+
+intptr_t ListView::onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message != WM_KESTO_LISTCHANGES) return Control::onMessage(message, wParam, lParam);
+    std::vector<CellChange> changes;
+    {
+        std::lock_guard<std::mutex> hold(postedMutex_);
+        changes.swap(posted_);
+        wakePosted_ = false;
+    }
+    applyChanges(changes);
+    return 0;
 }
 
 void ListView::onTimer(uintptr_t timerId) {

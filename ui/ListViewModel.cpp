@@ -112,7 +112,7 @@ int ListViewModel::image(int r, int column) const {
     return p->images[static_cast<size_t>(column)];
 }
 
-int ListViewModel::findKey(uint32_t key) const {
+int ListViewModel::findKey(uint64_t key) const {
     for (size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].key == key) return static_cast<int>(i);
     return -1;

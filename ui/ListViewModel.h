@@ -13,7 +13,7 @@
 class ListViewModel : public QAbstractTableModel {
 public:
     struct Row {
-        uint32_t key = 0;
+        uint64_t key = 0;
         std::vector<QString> texts;
         std::vector<int> images;
     };
@@ -38,7 +38,7 @@ public:
     QString text(int row, int column) const;
     void setImage(int row, int column, int image);
     int image(int row, int column) const;
-    int findKey(uint32_t key) const;
+    int findKey(uint64_t key) const;
 
     // Reorders the rows: order[i] is the old index of the new row i.
     void reorder(const std::vector<int>& order);

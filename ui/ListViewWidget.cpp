@@ -1,6 +1,7 @@
 #include "ui/ListViewWidget.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 ListViewWidget::ListViewWidget(QWidget* parent) : QTreeView(parent), model_(new ListViewModel) {
     model_->setParent(this);
@@ -17,4 +18,31 @@ ListViewWidget::ListViewWidget(QWidget* parent) : QTreeView(parent), model_(new 
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void ListViewWidget::insertColumnWidth(int column, int width, bool isPercent) {
+    if (column < 0) return;
+    if (static_cast<size_t>(column) > percents_.size()) percents_.resize(static_cast<size_t>(column), -1);
+    percents_.insert(percents_.begin() + column, isPercent ? width : -1);
+    if (!isPercent) header()->resizeSection(column, width);
+    else applyWidth(column);
+}
+
+int ListViewWidget::columnPercent(int column) const {
+    return column >= 0 && static_cast<size_t>(column) < percents_.size() ? percents_[static_cast<size_t>(column)] : -1;
+}
+
+void ListViewWidget::applyWidth(int column) {
+    const int percent = columnPercent(column);
+    if (percent < 0) return;
+    // Before the first show the viewport still has Qt's default size.
+    if (!shown_) return;
+    header()->resizeSection(column, percent * viewport()->width() / 100);
+}
+
+void ListViewWidget::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    for (size_t c = 0; c < percents_.size(); ++c) applyWidth(static_cast<int>(c));
 }

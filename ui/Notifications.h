@@ -21,6 +21,18 @@ constexpr int CBN_SELCHANGE = 1;
 constexpr int CBN_EDITCHANGE = 5;
 constexpr int EN_CHANGE = 0x0300;
 
+// Window messages the layer sends beyond base/WindowMessages.h.
+constexpr uint32_t WM_QUERYENDSESSION = 17;
+constexpr uint32_t WM_ENDSESSION = 22;   // wParam 1: the session ends
+
+// WM_SIZE kinds (wParam).
+constexpr uintptr_t SIZE_RESTORED = 0;
+constexpr uintptr_t SIZE_MINIMIZED = 1;
+constexpr uintptr_t SIZE_MAXIMIZED = 2;
+
+// Mouse-message key state (wParam of WM_RBUTTONDOWN / WM_RBUTTONUP).
+constexpr uintptr_t MK_RBUTTON = 0x0002;
+
 // The notification-area icon's callback message and icon id.
 constexpr uint32_t WM_TRAYICON = 9947;
 constexpr uint32_t TRAY_ICON_ID = 1968;
@@ -58,3 +70,7 @@ inline int32_t notifySubItem(intptr_t l) { return static_cast<int32_t>(static_ca
 inline intptr_t makeSizeParam(int width, int height) {
     return static_cast<intptr_t>((static_cast<uint32_t>(height & 0xFFFF) << 16) | static_cast<uint32_t>(width & 0xFFFF));
 }
+// A mouse message's point (client coordinates) packs the same way.
+inline intptr_t makePointParam(int x, int y) { return makeSizeParam(x, y); }
+inline int pointX(intptr_t l) { return static_cast<int16_t>(static_cast<uint64_t>(l) & 0xFFFF); }
+inline int pointY(intptr_t l) { return static_cast<int16_t>((static_cast<uint64_t>(l) >> 16) & 0xFFFF); }

@@ -174,8 +174,19 @@ private:
             return true;
         }
         if ((head == "icon" || head == "bitmap") && w.size() >= 3 && w[2].quoted) {
-            ImageResource image{id, ":/kesto/" + w[2].text, 0};
-            if (w.size() == 4 && !number(w[3], image.imageWidth)) { *error = "bad image width"; return false; }
+            ImageResource image{id, ":/kesto/" + w[2].text, 0, {}};
+            if (head == "bitmap" && w.size() > 3 && w[3].quoted) {
+                for (size_t i = 2; i < w.size(); ++i) {
+                    if (!w[i].quoted) { *error = "expected only file names in a strip of files"; return false; }
+                    image.parts.push_back(":/kesto/" + w[i].text);
+                }
+            } else if (w.size() == 4 && !number(w[3], image.imageWidth)) {
+                *error = "bad image width";
+                return false;
+            } else if (w.size() > 4) {
+                *error = "unexpected words after the image";
+                return false;
+            }
             store_.images[id] = image;
             return true;
         }

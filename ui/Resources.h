@@ -20,6 +20,7 @@
 //     ID "Text"
 //   end
 //   icon ID "icons/file.svg"      bitmap ID "icons/file.png" [IMAGEWIDTH]
+//   bitmap ID "icons/a.svg" "icons/b.svg" ...   a strip of one image per file
 //
 // Control kinds: button, defbutton, checkbox, radio, label, edit, listbox,
 // combobox, listview, progress, icon, groupbox. Styles: see DialogWidget.cpp,
@@ -73,8 +74,11 @@ struct AcceleratorResource {
 
 struct ImageResource {
     int id = 0;
-    QString path;       // ":/kesto/icons/..."
+    QString path;       // ":/kesto/icons/..." (the first file of a strip of files)
     int imageWidth = 0; // for bitmaps holding a strip of images
+    // A strip given as files, one image each (drawn at any size, so strips
+    // stay sharp at every scale); empty for a single picture.
+    std::vector<QString> parts;
 };
 
 namespace Resources {

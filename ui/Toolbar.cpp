@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QPixmap>
-#include <QStyle>
 #include <QToolBar>
 #include "ui/Dialog.h"
 #include "ui/GuiThread.h"
+#include "ui/ImageStrip.h"
 #include "ui/Resources.h"
 #include "ui/WindowRegistry.h"
 
@@ -18,22 +18,25 @@ QAction* actionFor(QToolBar* bar, int commandId) {
     return nullptr;
 }
 
-QIcon standardIcon(int image) {
-    struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
-    static const Entry entries[] = {
-        {"edit-cut", QStyle::SP_DialogDiscardButton},     {"edit-copy", QStyle::SP_FileDialogContentsView},
-        {"edit-paste", QStyle::SP_DialogApplyButton},     {"edit-undo", QStyle::SP_ArrowBack},
-        {"edit-redo", QStyle::SP_ArrowForward},           {"edit-delete", QStyle::SP_TrashIcon},
-        {"document-new", QStyle::SP_FileIcon},            {"document-open", QStyle::SP_DialogOpenButton},
-        {"document-save", QStyle::SP_DialogSaveButton},   {"document-print-preview", QStyle::SP_FileDialogDetailedView},
-        {"document-properties", QStyle::SP_FileDialogInfoView}, {"help-contents", QStyle::SP_DialogHelpButton},
-        {"edit-find", QStyle::SP_FileDialogListView},     {"edit-find-replace", QStyle::SP_BrowserReload},
-        {"document-print", QStyle::SP_ComputerIcon},
-    };
-    const Entry& e = entries[image];
-    return QIcon::fromTheme(e.theme, QApplication::style()->standardIcon(e.fallback));
-}
 }  // namespace
+
+QIcon standardToolbarIcon(int image) {
+    // The desktop's icon theme first; our own pictures where it has none.
+    struct Entry { const char* theme; const char* own; };
+    static const Entry entries[] = {
+        {"edit-cut", "cut"},        {"edit-copy", "copy"},          {"edit-paste", "paste"},
+        {"edit-undo", "undo"},      {"edit-redo", "redo"},          {"edit-delete", "delete"},
+        {"document-new", "new"},    {"document-open", "open"},      {"document-save", "save"},
+        {"document-print-preview", "printpre"}, {"document-properties", "properties"},
+        {"help-contents", "help"},  {"edit-find", "find"},          {"edit-find-replace", "replace"},
+        {"document-print", "print"},
+    };
+    if (image < STD_CUT || image > STD_PRINT) return QIcon();
+    const Entry& e = entries[image];
+    const QIcon own(QString(":/kesto/icons/std-%1.svg").arg(e.own));
+    return QIcon::hasThemeIcon(e.theme) ? QIcon::fromTheme(e.theme) : own;
+}
+
 
 int32_t Toolbar::create(Dialog& window, uint32_t, int controlId) {
     window_ = &window;
@@ -62,22 +65,20 @@ int Toolbar::addStandardBitmap(int standardBitmapId) {
     int first = -1;
     gui::invoke([&] {
         first = static_cast<int>(images_.size());
-        for (int i = STD_CUT; i <= STD_PRINT; ++i) images_.push_back(standardIcon(i));
+        for (int i = STD_CUT; i <= STD_PRINT; ++i) images_.push_back(standardToolbarIcon(i));
     });
     return first;
 }
 
 int Toolbar::addBitmap(int bitmapResourceId, int imageWidth, int imageHeight) {
-    const ImageResource* image = Resources::image(bitmapResourceId);
-    if (!image || imageWidth <= 0 || imageHeight <= 0) return -1;
+    if (imageWidth <= 0 || imageHeight <= 0) return -1;
     int first = -1;
     gui::invoke([&] {
-        QPixmap strip(image->path);
-        if (strip.isNull()) return;
+        const QList<QIcon> strip = imageStrip(bitmapResourceId, imageWidth, imageHeight);
+        if (strip.isEmpty()) return;
         if (bar_) bar_->setIconSize(QSize(imageWidth, imageHeight));
         first = static_cast<int>(images_.size());
-        for (int x = 0; x + imageWidth <= strip.width(); x += imageWidth)
-            images_.push_back(QIcon(strip.copy(x, 0, imageWidth, imageHeight)));
+        images_.append(strip);
     });
     return first;
 }

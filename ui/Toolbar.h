@@ -22,6 +22,9 @@ constexpr int IDB_STD_LARGE_COLOR = 1;
 enum StandardImage { STD_CUT, STD_COPY, STD_PASTE, STD_UNDO, STD_REDO, STD_DELETE, STD_FILENEW, STD_FILEOPEN,
                      STD_FILESAVE, STD_PRINTPRE, STD_PROPERTIES, STD_HELP, STD_FIND, STD_REPLACE, STD_PRINT };
 
+// One image of the standard set: the icon theme's, else our own picture.
+QIcon standardToolbarIcon(int image);
+
 class Toolbar {
 public:
     int32_t create(Dialog& window, uint32_t extraStyle, int controlId);   // 0 or 1

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include "base/Thread.h"
 #include "config/WindowRecords.h"
+#include "ui/Font.h"
 #include "ui/Icons.h"
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
@@ -118,6 +119,10 @@ intptr_t Window::windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
     }
     case WM_MOUSEMOVE: onMouseMove(wParam, lParam, high); return 0;
     case WM_LBUTTONDBLCLK: onDoubleClick(wParam, lParam, high); return 0;
+    case WM_RBUTTONDOWN: onRightButtonDown(wParam, lParam); return 0;
+    case WM_RBUTTONUP: onRightButtonUp(wParam, lParam); return 0;
+    case WM_ENDSESSION: onEndSession(wParam != 0); return 0;
+    case WM_SETFONT: onSetFont(static_cast<uint64_t>(wParam), lParam != 0); return 0;
     default: return onMessage(message, wParam, lParam);
     }
 }
@@ -142,6 +147,10 @@ void Window::onRightClick(int, WindowHandle) { defaultProc(); }
 void Window::onTimer(uintptr_t) {}
 void Window::onSetFocus() { defaultProc(); }
 void Window::onActivate(bool, bool, bool) {}
+void Window::onRightButtonDown(uintptr_t, intptr_t) { defaultProc(); }
+void Window::onRightButtonUp(uintptr_t, intptr_t) { defaultProc(); }
+void Window::onEndSession(bool) { defaultProc(); }
+void Window::onSetFont(uint64_t fontHandle, bool) { setFont(fontHandle); }
 intptr_t Window::onMessage(uint32_t, uintptr_t, intptr_t) { return defaultProc(); }
 
 intptr_t Window::onNotify(int controlId, int code, WindowHandle control, const NotifyRecord&) {
@@ -236,6 +245,13 @@ void Window::setFont(const QFont& font) {
     gui::invoke([&] {
         if (widget()) widget()->setFont(font);
     });
+}
+
+bool Window::setFont(uint64_t fontHandle) {
+    const std::optional<QFont> font = Font::lookup(fontHandle);
+    if (!font) return false;
+    setFont(*font);
+    return true;
 }
 
 String Window::comboItemText(int index) const {

@@ -68,6 +68,18 @@ public:
     virtual void onTimer(uintptr_t timerId);
     virtual void onSetFocus();
     virtual void onActivate(bool active, bool byClick, bool minimised);
+    // --- added after the fixed ones ---
+    // WM_RBUTTONDOWN / WM_RBUTTONUP: the point (pointX/pointY of lParam) in
+    // the window's client coordinates. Reported by a dialog's background and
+    // by controls whose wrapper called Control::handleRightButton.
+    virtual void onRightButtonDown(uintptr_t keys, intptr_t point);
+    virtual void onRightButtonUp(uintptr_t keys, intptr_t point);
+    // WM_ENDSESSION (wParam 1 when the session ends): the desktop session is
+    // ending or the program was asked to stop (SIGTERM). See SessionEnd.h.
+    virtual void onEndSession(bool ending);
+    // WM_SETFONT (wParam a FontHandle, lParam redraw): base sets the window's
+    // font (a dialog's controls follow unless they have a font of their own).
+    virtual void onSetFont(uint64_t fontHandle, bool redraw);
     // Messages outside the table above (a window's own WM_USER messages).
     virtual intptr_t onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
@@ -92,6 +104,7 @@ public:
     void appendText(const String& text); // at the end, scrolled into view
     int textLength() const;
     void setFont(const QFont& font);     // a control's font (WM_SETFONT)
+    bool setFont(uint64_t fontHandle);   // a Font by handle; false when it is gone
     String comboItemText(int index) const;   // combo boxes; "" for a bad index
     void show();
     void hide();
@@ -100,6 +113,14 @@ public:
     bool isEnabled() const;
     void setFocus();
     void activate();                     // raise and make it the active window
+    // Window state; every call works from any thread.
+    void raise();                        // above the other windows, not activated
+    // Shown normally, active, and above every other window (topmost on and
+    // off again): how a window comes to the user's attention.
+    void bringToFront();
+    bool isForeground() const;           // its top-level window is the active one
+    void setTopmost(bool topmost);       // kept above other windows while set
+    bool isTopmost() const;
     void showWindow(int showCommand);    // SW_HIDE, SW_SHOWNORMAL, ...
     bool isMinimized() const;
     void setIcon(int iconResourceId);    // the top-level window's icon

@@ -2,6 +2,11 @@
 // clicks, menus and popups, toolbar commands.
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <thread>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
@@ -25,12 +30,20 @@ void addResources() {
     static bool added = [] {
         QString error;
         bool ok = Resources::addFromText(
-            "dialog 9010 240 160\n"
+            "dialog 9010 320 160\n"
             "  caption \"Liste\"\n"
             "  listview 30 \"\" 7 20 150 80\n"
             "  listbox 31 \"\" 165 20 70 80\n"
             "  combobox 32 \"\" 165 110 70 60 dropdownlist sorted\n"
+            "  listbox 33 \"\" 240 20 70 50 multiple\n"
+            "  edit 34 \"\" 240 80 70 12 number\n"
+            "  edit 35 \"uno due tre\" 240 100 70 30 multiline\n"
+            "  label 36 \"Sotto\" 165 126 70 8\n"
             "  defbutton 1 \"OK\" 7 140 50 14\n"
+            "end\n"
+            "dialog 9011 250 120\n"
+            "  caption \"Colonne\"\n"
+            "  listview 30 \"\" 0 0 250 100\n"
             "end\n"
             "menu 9510\n"
             "  popup \"Lista\"\n"
@@ -51,11 +64,23 @@ void addResources() {
 
 // A dialog on a window thread that runs test code on that thread and
 // records what reaches it.
+class ListDialog;
+
+// An edit whose wrapper takes the right button.
+class RightButtonEdit : public Control {
+public:
+    ListDialog* owner = nullptr;
+    void onRightButtonDown(uintptr_t keys, intptr_t point) override;
+    void onRightButtonUp(uintptr_t keys, intptr_t point) override;
+};
+
 class ListDialog : public Dialog {
 public:
     ListView view;
     ListBox box;
     ComboBox combo;
+    ListBox multiple;
+    RightButtonEdit edit;
     std::mutex mutex;
     std::vector<std::string> log;
 
@@ -63,8 +88,16 @@ public:
         view.attach(this, 30);
         box.attach(this, 31);
         combo.attach(this, 32);
+        multiple.attach(this, 33);
+        edit.attach(this, 35);
+        edit.owner = this;
+        edit.handleRightButton();
         return Dialog::onInitDialog();
     }
+    void onRightButtonDown(uintptr_t, intptr_t point) override {
+        record("dialog down " + std::to_string(pointX(point)) + "," + std::to_string(pointY(point)));
+    }
+    void onRightButtonUp(uintptr_t, intptr_t) override { record("dialog up"); }
     void record(const std::string& s) {
         std::lock_guard<std::mutex> hold(mutex);
         log.push_back(s);
@@ -93,6 +126,11 @@ public:
         return Dialog::onMessage(message, wParam, lParam);
     }
 };
+
+void RightButtonEdit::onRightButtonDown(uintptr_t keys, intptr_t) {
+    owner->record("edit down " + std::to_string(keys) + " caret " + std::to_string(selectionStart()));
+}
+void RightButtonEdit::onRightButtonUp(uintptr_t, intptr_t) { owner->record("edit up"); }
 
 class Controls : public ::testing::Test {
 protected:
@@ -358,4 +396,193 @@ TEST_F(Controls, AMessageBoxEndsWhenItsOwnerWindowIsDestroyed) {
     EXPECT_TRUE(spinUntil([&] { return result.load() != -1; }, 3000));
     EXPECT_EQ(result.load(), IDCANCEL);   // closed without an answer
     setMessageBoxHandler(nullptr);
+}
+
+namespace {
+// Columns added in onInitDialog, before the list has ever been shown.
+class ColumnsDialog : public Dialog {
+public:
+    ListView view;
+    bool onInitDialog() override {
+        view.attach(this, 30);
+        view.insertColumn(0, "Stato", 10, true);
+        view.insertColumn(1, "Casella", 85, true);
+        view.insertColumn(2, "Fisso", 40, false);
+        return Dialog::onInitDialog();
+    }
+};
+}  // namespace
+
+TEST(ListViewColumns, PercentagesFollowTheRealWidthAtTheFirstShow) {
+    guiTestLoop();
+    addResources();
+    ColumnsDialog dialog;
+    std::atomic<bool> shown{false};
+    BodyThread thread([&](BodyThread& self) {
+        dialog.createFromResource(&self, nullptr, 9011);
+        dialog.show();
+        shown = true;
+        self.pump();
+        dialog.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return shown.load() && dialog.widget() && dialog.widget()->isVisible(); }));
+    auto* v = dynamic_cast<ListViewWidget*>(dialog.controlWidget(30));
+    const int client = v->viewport()->width();
+    ASSERT_GT(client, 200);
+    EXPECT_EQ(v->header()->sectionSize(0), 10 * client / 100);
+    EXPECT_EQ(v->header()->sectionSize(1), 85 * client / 100);
+    EXPECT_EQ(v->header()->sectionSize(2), 40);
+    EXPECT_EQ(v->columnPercent(1), 85);   // the list keeps the percentage
+    thread.stopAndWait(3000);
+}
+
+TEST_F(Controls, ComboBoxHeightIsOneLineAndNumberEditsTakeDigitsOnly) {
+    auto* combo = static_cast<QComboBox*>(dialog.controlWidget(32));
+    QWidget* below = dialog.controlWidget(36);
+    // The 60 units of the resource are the open list's height.
+    EXPECT_EQ(combo->height(), combo->sizeHint().height());
+    EXPECT_LT(combo->geometry().bottom(), below->geometry().top());
+    EXPECT_GE(combo->maxVisibleItems(), 3);
+
+    auto* number = static_cast<QLineEdit*>(dialog.controlWidget(34));
+    number->setFocus();
+    QTest::keyClicks(number, "1a2-3 ");
+    EXPECT_EQ(number->text(), "123");
+    onDialogThread([&] { EXPECT_EQ(dialog.itemInt(34), 123); });
+}
+
+TEST_F(Controls, ListViewSelectionFocusImagesAndWideKeys) {
+    const uint64_t wide = 0x0000'7F12'3456'789AULL;   // a pointer-sized value of the owner's
+    onDialogThread([&] {
+        ListView& v = dialog.view;
+        v.insertColumn(0, "Oggetto", 80, false);
+        v.insertColumn(1, "Da", 80, false);
+        v.appendRows(std::vector<ListRow>{{{"uno", "a"}, 2, 0}, {{"due", "b"}, -1, wide}, {{"tre", "c"}, 1, 0}});
+        EXPECT_EQ(v.getItemImage(0, 0), 2);
+        EXPECT_EQ(v.getItemImage(1, 0), -1);
+        EXPECT_EQ(v.getItemKey(1), wide);
+        EXPECT_EQ(v.findByKey(wide), 1);
+
+        EXPECT_TRUE(v.setSelected(0, true));
+        EXPECT_TRUE(v.setSelected(2, true));
+        EXPECT_EQ(v.selectedRows(), (std::vector<int>{0, 2}));
+        EXPECT_EQ(v.selectedCount(), 2);
+        EXPECT_TRUE(v.isSelected(2));
+        EXPECT_FALSE(v.isSelected(1));
+        EXPECT_FALSE(v.setSelected(7, true));
+        EXPECT_TRUE(v.setFocusRow(1));   // the focus mark moves, the selection stays
+        EXPECT_EQ(v.focusRow(), 1);
+        EXPECT_EQ(v.selectedRows(), (std::vector<int>{0, 2}));
+        v.clearFocusRow();
+        EXPECT_EQ(v.focusRow(), -1);
+        v.clearSelection();
+        EXPECT_EQ(v.selectedCount(), 0);
+        EXPECT_EQ(v.firstSelected(), -1);
+    });
+}
+
+TEST_F(Controls, QueuedRowsTakeImagesAndChangesByKeyWithoutAFlush) {
+    onDialogThread([&] {
+        ListView& v = dialog.view;
+        v.insertColumn(0, "Oggetto", 80, false);
+        v.insertColumn(1, "Stato", 80, false);
+        v.appendRows({{"primo", ""}});
+        const ListView::Key first = v.getItemKey(0);
+        const ListView::Key a = v.queueRow({"secondo", ""}, 0, 3);
+        const ListView::Key b = v.queueRow({"terzo"});
+        // Changes by key of rows still queued stay in the queue...
+        EXPECT_TRUE(v.setKeyText(a, 1, "letto"));
+        EXPECT_TRUE(v.setKeyImage(b, 0, 4));
+        EXPECT_TRUE(v.setKeyText(first, 1, "nuovo"));   // an inserted row: on the widget
+        EXPECT_FALSE(v.setKeyText(999, 0, "x"));
+        EXPECT_EQ(viewWidget()->listModel()->count(), 1);   // ...and do not insert them
+        EXPECT_EQ(v.count(), 3);                              // a row operation does
+        EXPECT_EQ(v.getItemText(1, 1), "letto");
+        EXPECT_EQ(v.getItemImage(1, 0), 3);
+        EXPECT_EQ(v.getItemImage(2, 0), 4);
+        EXPECT_EQ(v.getItemText(0, 1), "nuovo");
+    });
+}
+
+TEST_F(Controls, CellChangesFromOtherThreadsArriveThroughTheOwnersQueue) {
+    std::vector<ListView::Key> keys;
+    onDialogThread([&] {
+        dialog.view.insertColumn(0, "Casella", 80, false);
+        dialog.view.insertColumn(1, "Stato", 80, false);
+        for (const char* name : {"posta", "news"}) keys.push_back(dialog.view.queueRow({name, ""}));
+    });
+    // Check threads report states while the window goes on with its rows.
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                EXPECT_TRUE(dialog.view.postKeyText(keys[t % 2], 1, String::fromInt(t * 100 + i)));
+                dialog.view.postKeyImage(keys[t % 2], 0, t);
+            }
+        });
+    for (auto& w : workers) w.join();
+    dialog.view.postKeyText(keys[0], 1, "fine");   // after everything else: the last word
+    ListViewModel* m = viewWidget()->listModel();
+    ASSERT_TRUE(spinUntil([&] { return m->count() == 2 && m->text(0, 1) == "fine"; }));
+    const QString news = m->text(1, 1);
+    EXPECT_TRUE(news == "149" || news == "349") << news.toStdString();   // the last of one of its writers
+}
+
+TEST_F(Controls, MultipleSelectionListBoxTogglesOneEntryPerClick) {
+    onDialogThread([&] {
+        for (const char* s : {"anna", "bruno", "carla"}) dialog.multiple.addString(s);
+    });
+    auto* list = static_cast<QListWidget*>(dialog.controlWidget(33));
+    auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    click(0);
+    click(2);
+    onDialogThread([&] {
+        EXPECT_EQ(dialog.multiple.selectedIndexes(), (std::vector<int>{0, 2}));
+        EXPECT_EQ(dialog.multiple.caretIndex(), 2);
+    });
+    click(0);   // a second click takes one entry out again
+    onDialogThread([&] {
+        EXPECT_EQ(dialog.multiple.selectedIndexes(), (std::vector<int>{2}));
+        EXPECT_TRUE(dialog.multiple.isSelected(2));
+        EXPECT_FALSE(dialog.multiple.isSelected(0));
+        EXPECT_EQ(dialog.multiple.caretIndex(), 0);   // the caret is on the unselected entry
+        EXPECT_TRUE(dialog.multiple.setSelected(1, true));
+        EXPECT_EQ(dialog.multiple.selectedCount(), 2);
+        dialog.multiple.clearSelection();
+        EXPECT_EQ(dialog.multiple.selectedCount(), 0);
+        EXPECT_FALSE(dialog.multiple.setSelected(9, true));
+    });
+    // The right button on a selected entry keeps it selected for the menu.
+    onDialogThread([&] { dialog.multiple.setSelected(1, true); });
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, second);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, second);
+    ASSERT_TRUE(spinUntil([&] {
+        auto e = dialog.entries();
+        return std::find(e.begin(), e.end(), "rightclick 33 handle") != e.end();
+    }));
+    onDialogThread([&] { EXPECT_EQ(dialog.multiple.selectedIndexes(), (std::vector<int>{1})); });
+}
+
+TEST_F(Controls, RightButtonOnAnEditAndOnTheBackground) {
+    auto* edit = static_cast<QPlainTextEdit*>(dialog.controlWidget(35));
+    // The press places the caret at the pointer (nothing is selected).
+    QTextCursor atEnd = edit->textCursor();
+    atEnd.movePosition(QTextCursor::End);
+    edit->setTextCursor(atEnd);
+    const QPoint onFirstWord = edit->cursorRect(QTextCursor(edit->document())).center() + QPoint(1, 0);
+    QTest::mousePress(edit->viewport(), Qt::RightButton, {}, onFirstWord);
+    QTest::mouseRelease(edit->viewport(), Qt::RightButton, {}, onFirstWord);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onFirstWord, edit->viewport()->mapToGlobal(onFirstWord));
+    QApplication::sendEvent(edit->viewport(), &menu);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);   // no Qt edit menu
+
+    QWidget* background = dialog.dialogWidget()->client();
+    QTest::mousePress(background, Qt::RightButton, {}, QPoint(3, 4));
+    QTest::mouseRelease(background, Qt::RightButton, {}, QPoint(3, 4));
+    ASSERT_TRUE(spinUntil([&] { return dialog.entries().size() >= 4; }));
+    EXPECT_EQ(dialog.entries(), (std::vector<std::string>{"edit down 2 caret 0", "edit up", "dialog down 3,4", "dialog up"}));
 }

@@ -1,0 +1,121 @@
+#include "ui/PrintService.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include "ui/Cp1252.h"
+#include "ui/GuiThread.h"
+#include "ui/ModalWait.h"
+#include "ui/Window.h"
+
+namespace print {
+namespace {
+
+class QtPrintDialogs : public PrintDialogs {
+public:
+    void choosePrinter(QWidget* parent, QPrinter& printer, std::function<void(bool)> done) override {
+        auto* d = new QPrintDialog(&printer, parent);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(d, &QDialog::finished, d, [done](int result) { done(result == QDialog::Accepted); });
+        d->open();
+    }
+    void preview(QWidget* parent, QPrinter& printer, std::function<void(QPrinter&)> paint,
+                 std::function<void(bool)> done) override {
+        auto* d = new QPrintPreviewDialog(&printer, parent);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        QObject::connect(d, &QPrintPreviewDialog::paintRequested, d, [paint](QPrinter* p) { paint(*p); });
+        QObject::connect(d, &QDialog::finished, d, [done](int result) { done(result == QDialog::Accepted); });
+        d->resize(860, 900);
+        d->open();
+    }
+};
+
+std::atomic<PrintDialogs*> installed{nullptr};
+
+PrintDialogs& dialogs() {
+    static QtPrintDialogs qt;
+    PrintDialogs* d = installed.load();
+    return d ? *d : qt;
+}
+
+QWidget* parentOf(Window* owner) { return owner && owner->widget() ? owner->widget()->window() : nullptr; }
+
+// State shared with the GUI thread's dialog, which may end after the waiting
+// thread gave up (a thread quit).
+struct Job {
+    explicit Job(Window* owner) : wait(owner && owner->isOwnerThread() ? owner->ownerLoop() : nullptr) {}
+    ModalWait wait;
+    std::unique_ptr<QPrinter> printer;   // made on the GUI thread
+    QString title, html;
+    std::atomic<bool> printed{false};
+};
+
+}  // namespace
+
+String htmlFromText(const String& text, bool fixedPitch) {
+    QString body = toQt(text).toHtmlEscaped();
+    body.replace("\r\n", "\n");
+    return fromQt(QString("<html><body><pre style=\"white-space: pre-wrap; font-family: %1\">%2</pre></body></html>")
+                      .arg(fixedPitch ? "monospace" : "sans-serif", body));
+}
+
+bool render(QPrinter& printer, const QString& title, const QString& html) {
+    QTextDocument document;
+    document.setMetaInformation(QTextDocument::DocumentTitle, title);
+    document.setHtml(html);
+    if (printer.docName().isEmpty()) printer.setDocName(title);
+    document.print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+bool printPage(Window* owner, const String& title, const String& html) {
+    auto job = std::make_shared<Job>(owner);
+    job->title = toQt(title);
+    job->html = toQt(html);
+    bool shown = gui::invoke([&] {
+        job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        job->printer->setDocName(job->title);
+        dialogs().choosePrinter(parentOf(owner), *job->printer, [job](bool accepted) {
+            if (accepted) job->printed = render(*job->printer, job->title, job->html);
+            if (!job->wait.isFinished()) job->wait.finish(job->printed ? 1 : 0);
+        });
+    });
+    return shown && job->wait.wait() == 1;
+}
+
+bool previewPage(Window* owner, const String& title, const String& html) {
+    auto job = std::make_shared<Job>(owner);
+    job->title = toQt(title);
+    job->html = toQt(html);
+    bool shown = gui::invoke([&] {
+        job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        job->printer->setDocName(job->title);
+        dialogs().preview(
+            parentOf(owner), *job->printer, [job](QPrinter& p) { render(p, job->title, job->html); },
+            [job](bool) {
+                if (!job->wait.isFinished()) job->wait.finish(1);
+            });
+    });
+    return shown && job->wait.wait() == 1;
+}
+
+bool printPageToPdf(const String& title, const String& html, const QString& path) {
+    bool ok = false;
+    const QString t = toQt(title), h = toQt(html);
+    gui::invoke([&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        ok = render(printer, t, h);
+    });
+    return ok;
+}
+
+void setPrintDialogs(PrintDialogs* d) { installed = d; }
+
+}  // namespace print
