@@ -24,3 +24,10 @@ struct MailboxWindowRequest {
 
 // False when the window thread could not be started.
 bool startMailboxWindow(AppServices& app, const MailboxWindowRequest& request);
+
+// At the program's end: every open mailbox window ends as its close would,
+// so that a worker's disconnect still commits what it moved from a POP3
+// server; waits up to limitMs in all. The windows' threads are gone after it.
+void closeMailboxWindows(int limitMs);
+// The number of mailbox window threads still running.
+int openMailboxWindowCount();

@@ -5,7 +5,6 @@
 #include "windows/AppServices.h"
 #include "windows/ChatService.h"
 #include "windows/Entries.h"
-#include "windows/MailboxWindowOpener.h"
 #include "windows/MessageWindowOpener.h"
 
 namespace {
@@ -21,8 +20,6 @@ void runAboutDialog(AppServices&, Window*) { notYetAvailable(); }
 bool runSignaturesWindow(AppServices&, Window*) { notYetAvailable(); return false; }
 void runAddressBookWindow(AppServices&, Window*) { notYetAvailable(); }
 bool addSenderToAddressBook(AppServices&, Window*, const String&, const String&) { notYetAvailable(); return false; }
-
-bool startMailboxWindow(AppServices&, const MailboxWindowRequest&) { notYetAvailable(); return false; }
 
 bool openMessageWindow(AppServices&, const MessageWindowParams& params) {
     if (params.loan) params.loan->giveBack(false);

@@ -1,0 +1,250 @@
+// The mailbox window over local folders, on real widgets: the listing, the
+// preview boxes, the delete confirmations and the trash, find, the read
+// mark folded back at close, the background jobs that close themselves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include "engine/FolderAccess.h"
+#include "tests/engine/EngineTestFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/windows/mailbox/MailboxTestSupport.h"
+
+namespace {
+
+std::string message(const std::string& subject, const std::string& date, const std::string& extra = "") {
+    return crlf({"From: Mario Rossi <mario@example.com>", "To: anna@example.com", "Subject: " + subject,
+                 "Date: " + date}) +
+           extra + "\r\nTesto di " + subject + "\r\n";
+}
+
+class FolderWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guiTestLoop();
+        for (const char* name : {"Arrivo", "Archivio", "Cestino"}) {
+            ::mkdir(dir.file(name).c_str(), 0700);
+            auto* entry = new Mailbox;
+            entry->setFolder(name, false);
+            app.config.addMailbox(entry);
+        }
+        inbox = app.config.findMailbox("Arrivo");
+        app.config.mainFolder = app.config.findMailbox("Archivio");
+        app.config.trashFolder = app.config.findMailbox("Cestino");
+        put("Arrivo", 1, message("Riunione", "Tue, 1 Dec 2026 10:00:00 +0100"));
+        put("Arrivo", 2, message("RE: Riunione", "Wed, 2 Dec 2026 09:30:00 +0100"));
+        put("Arrivo", 3, message("Preventivo", "Mon, 30 Nov 2026 08:15:00 +0100"));
+        access.setUp(String(dir.path() + "/"), "Arrivo", true);
+        access.setMailbox(inbox);
+    }
+    void put(const std::string& folder, int n, const std::string& text) {
+        writeFile(dir.file(folder + "/" + std::to_string(n) + ".eml"), text);
+    }
+    int files(const std::string& folder) {
+        int n = 0;
+        for (int i = 1; i < 20; ++i) n += fileExists(dir.file(folder + "/" + std::to_string(i) + ".eml"));
+        return n;
+    }
+
+    TempDir dir;
+    TestApp app{dir.path()};
+    Mailbox* inbox = nullptr;
+    FolderAccess access;
+    AnsweredBoxes boxes;
+};
+
+TEST_F(FolderWindow, ListsEveryMessageWithItsColumnsAndTheFolderCombo) {
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    ASSERT_TRUE(run.waitLog("Fine controllo."));
+    EXPECT_EQ(run.widget()->windowTitle(), "Arrivo");
+    EXPECT_EQ(run.column(0), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(run.column(1), (std::vector<std::string>{"Riunione", "RE: Riunione", "Preventivo"}));
+    EXPECT_EQ(run.cell(0, 2), "Mario Rossi");
+    EXPECT_EQ(run.cell(0, 3), "anna@example.com");
+    EXPECT_EQ(run.cell(2, 4).size(), 16u);   // dd/mm/yyyy hh:mm in local time
+    EXPECT_EQ(run.cell(2, 4).substr(2, 8), "/11/2026");
+    EXPECT_EQ(std::stoi(run.cell(0, 5)), static_cast<int>(message("Riunione", "Tue, 1 Dec 2026 10:00:00 +0100").size()));
+    auto* combo = childById<QComboBox>(run.widget(), MailboxControl::Folders);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentText(), "Archivio");   // the main folder
+    EXPECT_TRUE(childById<QPushButton>(run.widget(), MailboxCommand::MoveTo)->isVisible());
+    auto* body = childById<QCheckBox>(run.widget(), MailboxControl::WithBody);
+    auto* header = childById<QCheckBox>(run.widget(), MailboxControl::WithHeader);
+    EXPECT_TRUE(body->isChecked());
+    EXPECT_FALSE(header->isChecked());
+    EXPECT_EQ(run.log().rfind("Connessione...\nAutenticazione...\nConnesso.\nControlla giacenza... \nMessaggi: 3", 0), 0u);
+}
+
+TEST_F(FolderWindow, PreviewFollowsTheBoxesAndTheSelection) {
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    run.select({2});
+    ASSERT_TRUE(run.waitPreview("Testo di Preventivo"));
+    EXPECT_EQ(run.preview().rfind("Oggetto:\tPreventivo\nA:\tanna@example.com\n\n", 0), 0u) << run.preview();
+
+    // Both boxes off: the window's own notice, nothing asked of the worker.
+    auto* body = childById<QCheckBox>(run.widget(), MailboxControl::WithBody);
+    body->click();
+    ASSERT_TRUE(run.waitPreview("--- Anteprima disabilitata ---"));
+    run.select({0});
+    spinFor(200);
+    EXPECT_EQ(run.preview(), "--- Anteprima disabilitata ---");
+    EXPECT_EQ(run.log().find("Anteprima msg 1"), std::string::npos);
+
+    // Only "Dettagli": summary and raw header, no body.
+    childById<QCheckBox>(run.widget(), MailboxControl::WithHeader)->click();
+    ASSERT_TRUE(run.waitPreview("Date: Tue, 1 Dec 2026"));
+    EXPECT_EQ(run.preview().find("Testo di"), std::string::npos);
+
+    run.select({0, 1});
+    ASSERT_TRUE(run.waitPreview("--- Anteprima disabilitata per selezione multipla ---"));
+}
+
+TEST_F(FolderWindow, DeleteAsksOnceForOneRowOrManyAndMovesToTheTrashByDefault) {
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    // One row, the last: into the trash (checked by default for a folder),
+    // and the row before it becomes selected.
+    run.select({2});
+    run.command(MailboxCommand::Delete);
+    Confirmation seen;
+    ASSERT_TRUE(answerConfirm(seen, true));
+    EXPECT_EQ(seen.text, "Eliminare il messaggio selezionato?");
+    EXPECT_TRUE(seen.boxVisible);
+    EXPECT_TRUE(seen.boxChecked);
+    EXPECT_EQ(seen.boxText, "Sposta nel &cestino");
+    ASSERT_TRUE(run.waitRows(2));
+    EXPECT_TRUE(spinUntil([&] { return run.selectedRows() == std::vector<int>{1}; }));
+    EXPECT_EQ(files("Cestino"), 1);
+    EXPECT_EQ(files("Arrivo"), 2);
+
+    // Two rows, box unticked: deleted for good.
+    run.select({0, 1});
+    run.command(MailboxCommand::Delete);
+    ASSERT_TRUE(answerConfirm(seen, true, 0));
+    EXPECT_EQ(seen.text, "Hai selezionato 2 messaggi. Sicuro di volerli eliminare tutti?");
+    ASSERT_TRUE(run.waitRows(0));
+    EXPECT_EQ(files("Arrivo"), 0);
+    EXPECT_EQ(files("Cestino"), 1);
+
+    // Cancel leaves everything as it was.
+    put("Arrivo", 4, message("Ultimo", "Tue, 1 Dec 2026 10:00:00 +0100"));
+    run.command(MailboxCommand::Refresh);
+    ASSERT_TRUE(run.waitRows(1));
+    run.select({0});
+    run.command(MailboxCommand::Delete);
+    ASSERT_TRUE(answerConfirm(seen, false));
+    spinFor(200);
+    EXPECT_EQ(run.rowCount(), 1);
+    EXPECT_EQ(files("Arrivo"), 1);
+}
+
+TEST_F(FolderWindow, FindWrapsAfterItsLastHitAndSaysWhenItEnds) {
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    auto find = [&](int command, const char* text) {
+        run.command(command);
+        if (text) {
+            QWidget* w = waitForWindow("Richiesta");
+            ASSERT_NE(w, nullptr);
+            auto* edit = w->findChild<QLineEdit*>();
+            edit->setText(text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+    };
+    find(MailboxCommand::Find, "riunione");
+    ASSERT_TRUE(spinUntil([&] { return run.selectedRows() == std::vector<int>{0}; }));
+    find(MailboxCommand::FindNext, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return run.selectedRows() == std::vector<int>{1}; }));
+    find(MailboxCommand::FindNext, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return boxes.seen().size() == 1; }));
+    EXPECT_EQ(boxes.texts[0], "Ricerca terminata.");
+    EXPECT_EQ(boxes.captions[0], "Ricerca");
+    // After the end, F3 starts again from the first row.
+    find(MailboxCommand::FindNext, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return run.selectedRows() == std::vector<int>{0}; }));
+}
+
+TEST_F(FolderWindow, SortingByEachColumnAndBack) {
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    QHeaderView* header = run.listView()->header();
+    auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    click(MailboxColumn::Date);
+    ASSERT_TRUE(spinUntil([&] { return run.column(0) == std::vector<std::string>{"3", "1", "2"}; }));
+    click(MailboxColumn::Date);   // again: newest first
+    ASSERT_TRUE(spinUntil([&] { return run.column(0) == std::vector<std::string>{"2", "1", "3"}; }));
+    click(MailboxColumn::Subject);   // the original before its answer
+    ASSERT_TRUE(spinUntil([&] { return run.column(0) == std::vector<std::string>{"3", "1", "2"}; }));
+    click(MailboxColumn::Number);
+    ASSERT_TRUE(spinUntil([&] { return run.column(0) == std::vector<std::string>{"1", "2", "3"}; }));
+}
+
+TEST_F(FolderWindow, MarkReadClosesTheWindowAndLeavesNoNewMessages) {
+    inbox->lastTotal = 3;
+    access.loadCounts();
+    access.setNewCount(2);
+    {
+        MailboxRun run(app, access);
+        ASSERT_TRUE(run.waitRows(3));
+        run.command(MailboxCommand::MarkRead);
+        ASSERT_TRUE(run.waitEnded());
+    }
+    EXPECT_EQ(access.newCount(), 0);
+    EXPECT_EQ(inbox->newCount(), 0);
+    EXPECT_GE(app.main.countOf(kRedrawMailboxRow), 1u);
+    EXPECT_FALSE(access.isConnected());
+}
+
+TEST_F(FolderWindow, TheReadMarkIsFoldedIntoTheNewCountAtClose) {
+    // Three messages, all new; previewing message 2 leaves only 3 new.
+    inbox->lastTotal = 3;
+    access.loadCounts();
+    access.setNewCount(3);
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    ASSERT_TRUE(run.waitLog("Fine controllo."));
+    run.select({1});
+    ASSERT_TRUE(run.waitPreview("Testo di RE: Riunione"));
+    run.command(MailboxCommand::Close);
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(access.newCount(), 1);
+    EXPECT_EQ(access.lastCount(), 3);
+}
+
+TEST_F(FolderWindow, BackgroundEmptyMovesEverythingToTheTrashAndEndsHidden) {
+    MailboxRun run(app, access, MailboxOpenKind::Empty, false);
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(files("Arrivo"), 0);
+    EXPECT_EQ(files("Cestino"), 0);   // the background empty deletes, without asking
+    EXPECT_FALSE(access.isConnected());
+}
+
+TEST_F(FolderWindow, OpeningLendsTheFolderFileAndGivesTheFileName) {
+    LoaderDouble loader;
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    run.select({2});
+    run.command(MailboxCommand::Open);
+    ASSERT_TRUE(loader.waitDone(1));
+    LoaderDouble::Opened opened = loader.at(0);
+    EXPECT_EQ(opened.mode, kMessageModeShow);
+    EXPECT_EQ(opened.sourceFolder, "Arrivo");
+    EXPECT_EQ(opened.sourceFile, "3.eml");
+    EXPECT_EQ(opened.text, message("Preventivo", "Mon, 30 Nov 2026 08:15:00 +0100"));
+    // The reply asks nothing for a short message with one recipient.
+    run.command(MailboxCommand::Reply);
+    ASSERT_TRUE(loader.waitDone(2));
+    EXPECT_EQ(loader.at(1).mode, kMessageModeReply);
+    // Forwarding.
+    run.command(MailboxCommand::Forward);
+    ASSERT_TRUE(loader.waitDone(3));
+    EXPECT_EQ(loader.at(2).mode, kMessageModeForward);
+    EXPECT_EQ(loader.at(2).text, opened.text);
+}
+
+}  // namespace

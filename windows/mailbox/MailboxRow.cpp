@@ -1,0 +1,118 @@
+#include "windows/mailbox/MailboxRow.h"
+
+#include "config/AddressBook.h"
+#include "config/Configuration.h"
+#include "mail/Address.h"
+#include "mail/MailDate.h"
+#include "mail/Message.h"
+
+namespace {
+
+// The "Data" text: day/month/year and hours:minutes of the local time.
+String shortDate(const SystemTime& local) {
+    return local.dateTimeText("gg/mm/aaaa").left(16);
+}
+
+bool plausible(const SystemTime& t) {
+    return t.year > 0 && t.month >= 1 && t.month <= 12 && t.day >= 1;
+}
+
+int compareNumbers(int64_t a, int64_t b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // namespace
+
+void subjectSortKey(std::string_view subject, int32_t& start, int32_t& length, bool& prefixRemoved) {
+    size_t at = 0;
+    prefixRemoved = false;
+    for (;;) {
+        std::string_view rest = subject.substr(at);
+        if (rest.size() >= 2 && upperChar(rest[0]) == 'R' && rest[1] == ':') {
+            at += 2;
+        } else if (rest.size() >= 3 && upperChar(rest[0]) == 'R' && upperChar(rest[1]) == 'E' && rest[2] == ':') {
+            at += 3;
+        } else {
+            break;
+        }
+        prefixRemoved = true;
+    }
+    size_t end = subject.size();
+    while (at < end && subject[at] == ' ')
+        ++at;
+    while (end > at && subject[end - 1] == ' ')
+        --end;
+    start = static_cast<int32_t>(at);
+    length = static_cast<int32_t>(end - at);
+}
+
+std::vector<String> MailboxRow::columnTexts() const {
+    return {String::fromInt(number), subject, sender, recipient, dateText, String::fromInt(size)};
+}
+
+MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configuration& configuration,
+                          const AddressBook* addressBook) {
+    static const AddressBook noBook;
+    const AddressBook& book = addressBook ? *addressBook : noBook;
+    MailboxRow row;
+    row.number = number;
+    row.size = message.size;
+    row.subject = message.subject;
+    row.from = message.from;
+    row.replyTo = message.replyTo;
+    row.newsgroups = message.newsgroups;
+    row.toCount = message.to.isEmpty() ? 0 : message.recipients.count();
+    row.ccCount = message.ccList.count();
+
+    if (Signature* own = configuration.findSignatureByEmail(extractAddress(message.from.view()).view()))
+        row.sender = own->alias;
+    else
+        row.sender = book.contactDisplayName(message.from, true);
+
+    if (message.to.isEmpty()) {
+        Mailbox* group = configuration.findMailboxByUser(message.newsgroups.view());
+        row.recipient = group ? group->name : message.newsgroups;
+    } else {
+        row.recipient = book.contactDisplayName(message.to, false);
+        if (row.recipient == message.to)
+            row.recipient = configuration.senderDisplayName(message.to);
+    }
+
+    if (!message.date.isEmpty()) {
+        SystemTime local = parseMailDate(message.date.view());
+        if (plausible(local)) {
+            row.dateText = shortDate(local);
+            row.when = local.toEpochSeconds();
+        }
+    }
+    subjectSortKey(row.subject.view(), row.keyStart, row.keyLength, row.prefixRemoved);
+    return row;
+}
+
+int compareRows(const MailboxRow& a, const MailboxRow& b, int column) {
+    switch (column) {
+    case MailboxColumn::Number:
+        return compareNumbers(a.number, b.number);
+    case MailboxColumn::Size:
+        return compareNumbers(a.size, b.size);
+    case MailboxColumn::Date:
+        return compareNumbers(a.when, b.when);
+    case MailboxColumn::Sender:
+        return compareIgnoreCase(a.sender.view(), b.sender.view());
+    case MailboxColumn::Recipient:
+        return compareIgnoreCase(a.recipient.view(), b.recipient.view());
+    case MailboxColumn::Subject: {
+        // A thread stays together under its recipient: the original first,
+        // then the answers in the order they were written.
+        if (int c = compareIgnoreCase(a.recipient.view(), b.recipient.view()))
+            return c;
+        if (int c = compareIgnoreCase(a.subjectKey(), b.subjectKey()))
+            return c;
+        if (a.prefixRemoved != b.prefixRemoved)
+            return a.prefixRemoved ? 1 : -1;
+        return compareNumbers(a.when, b.when);
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// One row of the mailbox window's message list: what the list shows, and the
+// few header fields the window's commands read later (reply rules, find,
+// sorting). A row keeps these rather than the parser's whole Message, so
+// that a list of 100,000 messages stays small.
+
+#include <cstdint>
+#include <vector>
+#include "base/String.h"
+
+class AddressBook;
+class Configuration;
+class Message;
+
+// Columns of the list, left to right.
+namespace MailboxColumn {
+constexpr int Number = 0;     // "N."
+constexpr int Subject = 1;    // "Oggetto"
+constexpr int Sender = 2;     // "Mittente"
+constexpr int Recipient = 3;  // "Destinatario"
+constexpr int Date = 4;       // "Data"
+constexpr int Size = 5;       // "Byte"
+constexpr int Count = 6;
+}
+
+// Row images in the small image list.
+constexpr int kMailRowImage = 12;
+constexpr int kNewsRowImage = 13;
+
+struct MailboxRow {
+    int32_t number = 0;
+    int64_t size = 0;
+    int64_t when = 0;           // the Date header as local seconds (sorting)
+    int32_t toCount = 0;        // addresses in To (reply warnings)
+    int32_t ccCount = 0;
+    String subject;
+    String from;
+    String replyTo;
+    String newsgroups;          // not empty: a news article
+    String sender;              // the "Mittente" text
+    String recipient;           // the "Destinatario" text
+    String dateText;            // the "Data" text
+    // The subject without its reply prefixes and outer blanks, as the
+    // "Oggetto" sort compares it: subject[keyStart, keyStart + keyLength).
+    int32_t keyStart = 0;
+    int32_t keyLength = 0;
+    bool prefixRemoved = false;
+
+    bool isNews() const { return !newsgroups.isEmpty(); }
+    std::string_view subjectKey() const {
+        return std::string_view(subject.data() + keyStart, static_cast<size_t>(keyLength));
+    }
+    // The six column texts.
+    std::vector<String> columnTexts() const;
+};
+
+// Builds the row of a listed header. The address book may be null.
+MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configuration& configuration,
+                          const AddressBook* addressBook);
+
+// Where the subject's sort key begins and ends: the leading "R:" / "RE:"
+// prefixes (any case) that follow each other directly are skipped, then the
+// blanks at both ends.
+void subjectSortKey(std::string_view subject, int32_t& start, int32_t& length, bool& prefixRemoved);
+
+// The order of two rows by a column (<0, 0, >0), oldest or smallest first.
+int compareRows(const MailboxRow& a, const MailboxRow& b, int column);

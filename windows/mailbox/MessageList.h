@@ -1,0 +1,71 @@
+#pragma once
+// The mailbox window's message list (list view 1503): the rows' records by
+// message number, rows arriving from the worker in batches, the sort of
+// the column headers, and the multi-row selection the commands work on.
+//
+// Every row's key is its message number (unique within one listing). The
+// records belong to the window thread; the sort reads them on the GUI thread
+// while the window thread waits for it.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+#include "ui/ListView.h"
+#include "windows/mailbox/MailboxRow.h"
+
+class ListViewModel;
+
+class MessageList : public ListView {
+public:
+    int32_t attachList(Dialog* dialog, int controlId);
+    // The six columns at the shares of the width the window gives them.
+    void addColumns();
+
+    // A row at the end, shown with the others of the next ~30 ms.
+    void addRow(MailboxRow row);
+    void flushRows();
+    // Removes every row and its record.
+    void clearRows();
+    // Removes one row (and its record); false when there is none.
+    bool removeRow(int32_t number);
+
+    const MailboxRow* row(int32_t number) const;
+    int32_t rowCount() const { return static_cast<int32_t>(rows_.size()); }
+    // Message numbers in the order shown.
+    std::vector<int32_t> numbersInOrder() const;
+    // The position of a message's row, -1 when it has none.
+    int indexOf(int32_t number) const;
+    int32_t numberAt(int index) const;
+
+    // Selection.
+    std::vector<int32_t> selectedNumbers() const;
+    int selectedCount() const;
+    void selectOnly(int index);           // -1: nothing selected
+    void deselectAll();
+    int focusedIndex() const;             // -1: none
+    void clearFocus();
+
+    // Sorting by a column (-1: none); a click on the sorted column reverses it.
+    void sortByColumn(int column, bool descending);
+    int sortedColumn() const { return sortedColumn_; }
+    bool sortedDescending() const { return descending_; }
+    // First row at or after `from` whose subject contains `upperText` (upper-cased); -1.
+    int findSubject(const String& upperText, int from) const;
+
+    intptr_t onReflectedNotify(int code, const NotifyRecord& record) override;
+    void onTimer(uintptr_t timerId) override;
+
+    static constexpr uintptr_t kRowTimer = 0x4D52;
+    static constexpr int kRowPeriodMs = 30;
+
+private:
+    ListViewModel* listModel() const;   // GUI thread
+    void reorderRows();                 // GUI thread
+
+    std::unordered_map<int32_t, std::unique_ptr<MailboxRow>> rows_;
+    std::vector<MailboxRow*> waiting_;   // added, not yet shown
+    bool timerRunning_ = false;
+    int sortedColumn_ = -1;
+    bool descending_ = false;
+};
