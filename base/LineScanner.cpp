@@ -4,8 +4,8 @@
 
 const char* findCrLf(const char* data, size_t size) {
     const char* stop = data + size;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p))));
-         ++p) {
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)))); ++p) {
         if (p + 1 < stop && p[1] == '\n') return p;
     }
     return nullptr;

@@ -1,8 +1,7 @@
 #pragma once
-// The window placement and font records that Kesto.cfg stores. They carry the
-// members of the desktop's WINDOWPLACEMENT and LOGFONTA records, in the same
-// order and with the same names, so that the file keeps its layout byte for
-// byte and the user interface can map them one to one.
+// The window placement and font records that Kesto.cfg stores, member by
+// member in the order the file holds them, so that the file keeps its layout
+// byte for byte and the user interface maps them one to one.
 
 #include <cstdint>
 

@@ -125,12 +125,13 @@ public:
     bool isMinimized() const;
     void setIcon(int iconResourceId);    // the top-level window's icon
     // The top-level window's placement: its normal rectangle in screen
-    // coordinates and how it is shown (length 44 once read).
+    // coordinates and how it is shown (`length` is the record's stored size,
+    // 44 bytes, once read).
     bool getPlacement(WindowPlacement& placement) const;
     bool setPlacement(const WindowPlacement& placement);
     // WM_TIMER with the id every period; setting an id again restarts it.
-    // As on the desktop, ticks do not pile up: a timer has at most one
-    // WM_TIMER waiting, and killing it drops the one waiting.
+    // Ticks do not pile up, so a slow handler never sees a burst of them: a
+    // timer has at most one WM_TIMER waiting, and killing it drops it.
     void setTimer(uintptr_t timerId, int periodMs);
     void killTimer(uintptr_t timerId);
 

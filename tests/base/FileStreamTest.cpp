@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -166,14 +167,13 @@ TEST(FileStream, AtomicWriteKeepsTheOldFileOnFailure) {
     ASSERT_TRUE(writeFileAtomically(path.c_str(), "new content", 0600));
 
     // A full disk: the process may not write more than 4 KB per file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old, small = {4096, 4096};
-    getrlimit(RLIMIT_FSIZE, &old);
-    small.rlim_max = old.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int error = 0;
-    bool ok = writeFileAtomically(path.c_str(), std::string(100000, 'x'), 0600, &error);
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool ok;
+    {
+        FileSizeLimit fullDisk(4096);
+        ASSERT_TRUE(fullDisk.active());
+        ok = writeFileAtomically(path.c_str(), std::string(100000, 'x'), 0600, &error);
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(readRaw(path), "new content");

@@ -68,7 +68,7 @@ TEST(LineScanner, LimitStopsTheLineThatGoesPastIt) {
         {"abcd\r\n", LineScanner::Step::Complete, 4},
         {"abcde\r\n", LineScanner::Step::TooLong, 4},
         {"abc\r\r\n", LineScanner::Step::Complete, 4},
-        {"abcd\r\r\n", LineScanner::Step::TooLong, 4},   // the lone CR is the fifth byte
+        {"abcd\r\r\n", LineScanner::Step::TooLong, 4},  // the lone CR is the fifth byte
     };
     for (const Case& c : cases) {
         for (size_t piece : {size_t(1), size_t(2), c.bytes.size()}) {
@@ -92,7 +92,10 @@ TEST(LineStream, DefaultWriteLineCountsBothParts) {
     String out;
     struct Sink : LineStream {
         explicit Sink(String& out) : out(out) {}
-        bool read(void*, size_t, size_t& count, bool) override { count = 0; return true; }
+        bool read(void*, size_t, size_t& count, bool) override {
+            count = 0;
+            return true;
+        }
         bool write(const void* data, size_t length, size_t& count) override {
             out.append(static_cast<const char*>(data), length);
             count = length;

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <thread>
+#include "base/ResultCode.h"
 #include "engine/FolderAccess.h"
 #include "mail/FolderWriter.h"
 #include "mail/Message.h"
@@ -35,7 +36,7 @@ TEST(FolderAccess, ConnectCreatesAMissingFolderAndListsAnEmptyOne) {
     EXPECT_TRUE(fileExists(dir.file("Nuova")));
     EXPECT_EQ(access.disconnect(), 0);
     EXPECT_EQ(access.connect(), 0);   // existing and empty
-    EXPECT_EQ(access.fetchHeaders(1, 0), 1);
+    EXPECT_EQ(access.fetchHeaders(1, 0), kResultNegative);
     EXPECT_EQ(access.errorText(), systemErrorText(ENOENT));
 }
 
@@ -98,7 +99,7 @@ TEST(FolderAccess, TheListingIsASnapshotUntilTheNextConnect) {
     Message message;
     int32_t number = 0;
     bool done = false;
-    EXPECT_EQ(access.nextHeader(2, message, number, done), 1);   // deleted since the listing
+    EXPECT_EQ(access.nextHeader(2, message, number, done), kResultNegative);   // deleted since the listing
     EXPECT_EQ(access.nextHeader(3, message, number, done), 0);
     EXPECT_EQ(number, 3);
     EXPECT_EQ(message.subject, "Primo");

@@ -121,7 +121,7 @@ TEST(FolderDirectory, CreateMakesAMissingDirectoryAndReportsAnExistingOne) {
     ASSERT_EQ(::stat((dir.path() + "/Posta").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     touch(dir.file("Posta/1.eml"));
-    EXPECT_EQ(directory.create(path, true), 1);
+    EXPECT_EQ(directory.create(path, true), FolderDirectory::kAlreadyThere);
     EXPECT_EQ(directory.count(), 0);
     EXPECT_EQ(directory.list(path, true), 0);
     EXPECT_EQ(directory.count(), 1);

@@ -12,6 +12,7 @@
 #include "platform/SystemError.h"
 #include "tests/engine/EngineTestFiles.h"
 #include "tests/engine/RecordingWindow.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -320,17 +321,13 @@ TEST_F(FolderWorker, WriteFailingMidCopyRemovesThePartialFile) {
     for (int i = 0; i < 20000; ++i) big += "riga di testo numero " + std::to_string(i) + "\r\n";
     writeFile(dir.file("Arrivo/1.eml"), big);
     connected();
-    struct rlimit saved;
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    MessageJob* j = job(1, &archive);
-    j->move = 1;
-    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
+    {
+        FileSizeLimit fullDisk(64 * 1024);
+        ASSERT_TRUE(fullDisk.active());
+        MessageJob* j = job(1, &archive);
+        j->move = 1;
+        run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(j)));
+    }
     EXPECT_EQ(log(), Lines({"Copia msg 1", systemErrorText(EFBIG).str()}));
     EXPECT_EQ(folderFiles(dir.file("Archivio")), Lines());
     EXPECT_EQ(readFile(dir.file("Arrivo/1.eml")), big);

@@ -17,6 +17,7 @@
 #include "tests/engine/EngineTestFiles.h"
 #include "tests/engine/Pop3Fixture.h"
 #include "tests/engine/RecordingWindow.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -281,18 +282,14 @@ TEST_F(Pop3Worker, WriteFailingMidMoveFromTheServer) {
     for (int i = 0; i < 20000; ++i) big += "riga " + std::to_string(i) + " del messaggio grande\r\n";
     maildir.add(big);
     connected();
-    struct rlimit saved;
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    MessageJob* job = new MessageJob;
-    job->targetFolder = &folder;
-    job->move = 1;
-    run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
+    {
+        FileSizeLimit fullDisk(64 * 1024);
+        ASSERT_TRUE(fullDisk.active());
+        MessageJob* job = new MessageJob;
+        job->targetFolder = &folder;
+        job->move = 1;
+        run(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
+    }
     EXPECT_EQ(log(), Lines({"Copia msg 1", systemErrorText(EFBIG).str()}));
     EXPECT_EQ(folderFiles(dir.file("Arrivo")), Lines());
     run(MailCommand::Ping);

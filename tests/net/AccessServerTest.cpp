@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <thread>
+#include "base/ResultCode.h"
 #include "engine/NntpAccess.h"
 #include "engine/Pop3Access.h"
 #include "mail/Message.h"
@@ -163,7 +164,7 @@ TEST(NntpAccessServer, NewestOverviewsAndArticles) {
     Lines whole = readResponse(access);
     EXPECT_EQ(whole.back(), "line three");
 
-    EXPECT_EQ(access.remove(highest), -1);
+    EXPECT_EQ(access.remove(highest), kResultNotOffered);
     EXPECT_FALSE(access.canDelete());
     EXPECT_TRUE(access.ping());
     EXPECT_TRUE(access.isConnected());

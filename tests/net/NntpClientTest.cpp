@@ -2,6 +2,7 @@
 // parsing, NEWGROUPS dates, posting with dot-stuffing.
 #include <gtest/gtest.h>
 
+#include "base/ResultCode.h"
 #include "mail/Message.h"
 #include "net/NntpClient.h"
 #include "tests/net/Dialogue.h"
@@ -147,7 +148,7 @@ TEST(NntpClient, GroupListAndNewGroupsDate) {
     ASSERT_EQ(client.nextGroup(g, done), 0);
     EXPECT_EQ(g.first, 9);
     EXPECT_TRUE(g.postingAllowed);
-    EXPECT_EQ(client.nextGroup(g, done), 2);
+    EXPECT_EQ(client.nextGroup(g, done), kResultBadReply);
     ASSERT_EQ(client.nextGroup(g, done), 0);
     EXPECT_TRUE(done);
 

@@ -3,6 +3,7 @@
 // and the port that requires AUTHINFO.
 #include <gtest/gtest.h>
 
+#include "base/ResultCode.h"
 #include "mail/Message.h"
 #include "net/NntpClient.h"
 #include "tests/net/ServerHelpers.h"
@@ -62,7 +63,7 @@ TEST(NntpServer, PostAndReadBack) {
     auto blank = std::find(article.begin(), article.end(), "");
     ASSERT_NE(blank, article.end());
     EXPECT_EQ(Lines(blank + 1, article.end()), body) << "the body comes back as posted";
-    EXPECT_EQ(client.fetchArticle(999999), 1);
+    EXPECT_EQ(client.fetchArticle(999999), kResultNegative);
     EXPECT_EQ(client.errorText().str().rfind("Server: 423", 0), 0u) << client.errorText().str();
     EXPECT_EQ(client.quit(), 0);
 }
@@ -107,12 +108,12 @@ TEST(NntpServer, AuthinfoOnDemand) {
         EXPECT_EQ(client.selectGroup("local.net"), 0) << client.errorText().str();
         client.quit();
     }
-    {   // wrong password: 2, without the password in the text
+    {   // wrong password: a bad reply, without the password in the text
         NntpClient client;
         setUpNews(client, true, true, "bad-news-pass");
         int32_t rc = client.connect();
         if (rc == 0) rc = client.selectGroup("local.net");
-        EXPECT_EQ(rc, 2);
+        EXPECT_EQ(rc, kResultBadReply);
         EXPECT_EQ(client.errorText().str().rfind("Server: 481", 0), 0u) << client.errorText().str();
         EXPECT_EQ(client.errorText().str().find("bad-news-pass"), std::string::npos);
         client.abort();
@@ -122,7 +123,7 @@ TEST(NntpServer, AuthinfoOnDemand) {
         setUpNews(client, true, false, "");
         int32_t rc = client.connect();
         if (rc == 0) rc = client.selectGroup("local.net");
-        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(rc, kResultNegative);
         EXPECT_EQ(client.errorText().str().rfind("Server: 480", 0), 0u) << client.errorText().str();
         client.abort();
     }

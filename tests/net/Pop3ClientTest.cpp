@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include "base/ResultCode.h"
 #include "net/Pop3Client.h"
 #include "platform/SystemError.h"
 #include "tests/net/Dialogue.h"
@@ -117,7 +118,7 @@ TEST(Pop3Client, RefusalsAndTheirTexts) {
         d.greeting = "-ERR too busy\r\n";
         Pop3Client client;
         setUpClient(client, d);
-        EXPECT_EQ(client.connect(), 1);
+        EXPECT_EQ(client.connect(), kResultNegative);
         EXPECT_EQ(client.errorText().str(), "Server: -ERR too busy");
         EXPECT_FALSE(client.socket().isOpen());
     }
@@ -128,7 +129,7 @@ TEST(Pop3Client, RefusalsAndTheirTexts) {
         Pop3Client client;
         setUpClient(client, d);
         ASSERT_EQ(client.connect(), 0);
-        EXPECT_EQ(client.login(), 1);
+        EXPECT_EQ(client.login(), kResultNegative);
     }
     {
         Dialogue d;
@@ -137,7 +138,7 @@ TEST(Pop3Client, RefusalsAndTheirTexts) {
         Pop3Client client;
         setUpClient(client, d);
         ASSERT_EQ(client.connect(), 0);
-        EXPECT_EQ(client.login(), 2);
+        EXPECT_EQ(client.login(), kResultBadReply);
         EXPECT_EQ(client.errorText().str(), "Server: -ERR [AUTH] Authentication failed.");
         EXPECT_TRUE(client.isAlive());
         EXPECT_EQ(client.quit(), 0);
@@ -176,7 +177,7 @@ TEST(Pop3Client, SocketFailuresGiveTheSystemText) {
     Pop3Client closed;
     setUpClient(closed, d);
     ASSERT_EQ(closed.connect(), 0);
-    EXPECT_EQ(closed.stat(), 1);
+    EXPECT_EQ(closed.stat(), kResultNegative);
     EXPECT_EQ(closed.errorText().str(), systemErrorText(ECONNRESET).str());
 }
 

@@ -1,6 +1,7 @@
 // A POP3 session against Dovecot.
 #include <gtest/gtest.h>
 
+#include "base/ResultCode.h"
 #include "tests/net/ServerHelpers.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(Pop3Server, Session) {
     EXPECT_EQ(readResponse(client), concat(concat(header3, {""}), body3));
     EXPECT_FALSE(client.readFailed());
     EXPECT_EQ(client.noop(), 0);
-    EXPECT_EQ(client.retrieve(9), 1);
+    EXPECT_EQ(client.retrieve(9), kResultNegative);
     EXPECT_EQ(client.errorText().str().rfind("Server: -ERR", 0), 0u) << client.errorText().str();
 
     // DELE takes effect at QUIT only: not after an abort.
@@ -76,7 +77,7 @@ TEST(Pop3Server, WrongPasswordGivesTwoAndTheServerLine) {
     const auto& servers = TestServers::get();
     client.setUp("pop", String(servers.value("POP3_HOST")), String(user.name), "wrong", servers.port("POP3_PORT"));
     ASSERT_EQ(client.connect(), 0);
-    EXPECT_EQ(client.login(), 2);
+    EXPECT_EQ(client.login(), kResultBadReply);
     EXPECT_EQ(client.errorText().str().rfind("Server: -ERR", 0), 0u) << client.errorText().str();
     EXPECT_EQ(client.errorText().str().find("wrong"), std::string::npos);
     client.quit();

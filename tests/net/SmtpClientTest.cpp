@@ -2,6 +2,7 @@
 // replies, AUTH LOGIN codes and long credentials, dot-stuffing of the text.
 #include <gtest/gtest.h>
 
+#include "base/ResultCode.h"
 #include "mail/Base64.h"
 #include "net/SmtpClient.h"
 #include "tests/net/FakeServer.h"
@@ -154,7 +155,7 @@ TEST(SmtpClient, RefusedStepsGiveOne) {
             client.writeLine("text");
             rc = client.endData();
         }
-        EXPECT_EQ(rc, 1) << c.step;
+        EXPECT_EQ(rc, kResultNegative) << c.step;
         EXPECT_EQ(client.errorText().str().rfind("Server: ", 0), 0u);
         client.abort();
     }
@@ -163,7 +164,7 @@ TEST(SmtpClient, RefusedStepsGiveOne) {
     greeting.start();
     SmtpClient client;
     client.setUp("test", "127.0.0.1", greeting.server->port(), false, "", "");
-    EXPECT_EQ(client.connect(), 1);
+    EXPECT_EQ(client.connect(), kResultNegative);
     EXPECT_EQ(client.errorText().str(), "Server: 554 go away");
 }
 

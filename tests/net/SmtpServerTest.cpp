@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include "base/ResultCode.h"
 #include "net/SmtpClient.h"
 #include "tests/net/ServerHelpers.h"
 
@@ -106,10 +107,10 @@ TEST(SmtpServer, SubmissionPortWantsTheRightPassword) {
     MailUser user = MailUser::named("smtpuser");
     std::string error;
     Lines text = messageText(uniqueTag(), "refused");
-    EXPECT_EQ(submit(servers.port("SUBMISSION_PORT"), true, user.name, "not-the-password", text, &error), 2);
+    EXPECT_EQ(submit(servers.port("SUBMISSION_PORT"), true, user.name, "not-the-password", text, &error), kResultBadReply);
     EXPECT_EQ(error.rfind("Server: 535", 0), 0u) << error;
     EXPECT_EQ(error.find("not-the-password"), std::string::npos);
     // Without AUTH the submission port refuses the sender or the recipient.
-    EXPECT_EQ(submit(servers.port("SUBMISSION_PORT"), false, "", "", text, &error), 1);
+    EXPECT_EQ(submit(servers.port("SUBMISSION_PORT"), false, "", "", text, &error), kResultNegative);
     EXPECT_EQ(error.rfind("Server: 5", 0), 0u) << error;
 }

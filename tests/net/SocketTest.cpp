@@ -93,7 +93,7 @@ TEST(SocketReplyLine, LengthLimit) {
     String line;
     ASSERT_EQ(socket.readReplyLine(line, 1021), 0);
     EXPECT_EQ(line.size(), 1021u);
-    EXPECT_EQ(socket.readReplyLine(line, 1021), 1);
+    EXPECT_EQ(socket.readReplyLine(line, 1021), Socket::kReplyLineMissing);
 }
 
 TEST(SocketLineStream, OnlyCrLfEndsAMessageLine) {

@@ -7,9 +7,12 @@ bool ChunkedStream::read(void* buffer, size_t maximum, size_t& count, bool peek)
     size_t remaining = data_.size() - position_;
     size_t piece = peekSize_;
     if (piece == 0) {
-        if (chunk_ == 0) piece = remaining;
-        else if (chunk_ > 0) piece = static_cast<size_t>(chunk_);
-        else piece = 1 + random_() % 97;
+        if (chunk_ == 0)
+            piece = remaining;
+        else if (chunk_ > 0)
+            piece = static_cast<size_t>(chunk_);
+        else
+            piece = 1 + random_() % 97;
     }
     count = std::min({maximum, remaining, piece});
     std::memcpy(buffer, data_.data() + position_, count);

@@ -13,9 +13,13 @@
 // default line reader sees lines cut anywhere.
 class ChunkedStream : public LineStream {
 public:
-    ChunkedStream(std::string_view data, int chunk, uint32_t seed = 1) : data_(data), chunk_(chunk), random_(seed) {}
+    ChunkedStream(std::string_view data, int chunk, uint32_t seed = 1)
+        : data_(data), chunk_(chunk), random_(seed) {}
     bool read(void* buffer, size_t maximum, size_t& count, bool peek) override;
-    bool write(const void*, size_t length, size_t& count) override { count = length; return true; }
+    bool write(const void*, size_t length, size_t& count) override {
+        count = length;
+        return true;
+    }
     bool atEnd() override { return position_ >= data_.size(); }
 
 private:
@@ -23,14 +27,21 @@ private:
     int chunk_;
     std::mt19937 random_;
     size_t position_ = 0;
-    size_t peekSize_ = 0;    // a peek and the read after it see the same piece
+    size_t peekSize_ = 0;  // a peek and the read after it see the same piece
 };
 
 // Accepts everything, keeps only the count.
 class NullSink : public LineStream {
 public:
-    bool read(void*, size_t, size_t& count, bool) override { count = 0; return true; }
-    bool write(const void*, size_t length, size_t& count) override { count = length; bytes += length; return true; }
+    bool read(void*, size_t, size_t& count, bool) override {
+        count = 0;
+        return true;
+    }
+    bool write(const void*, size_t length, size_t& count) override {
+        count = length;
+        bytes += length;
+        return true;
+    }
     bool atEnd() override { return true; }
     uint64_t bytes = 0;
 };
@@ -39,9 +50,13 @@ public:
 class FailingSink : public LineStream {
 public:
     explicit FailingSink(size_t allowed) : allowed_(allowed) {}
-    bool read(void*, size_t, size_t& count, bool) override { count = 0; return true; }
+    bool read(void*, size_t, size_t& count, bool) override {
+        count = 0;
+        return true;
+    }
     bool write(const void*, size_t length, size_t& count) override;
     bool atEnd() override { return true; }
+
 private:
     size_t allowed_;
 };
