@@ -8,6 +8,7 @@
 #include "ui/Cp1252.h"
 #include "ui/GuiLoop.h"
 #include "ui/GuiThread.h"
+#include "ui/LargeText.h"
 #include "ui/Resources.h"
 #include "ui/WidgetText.h"
 #include "ui/WindowRegistry.h"
@@ -240,14 +241,11 @@ void Dialog::layout() {
 }
 
 String Dialog::itemText(int controlId) const {
-    QString t;
-    gui::invoke([&] { t = widgets::text(controlWidget(controlId)); });
-    return fromQt(t);
+    return fromQt(largetext::text([this, controlId] { return controlWidget(controlId); }));
 }
 
 void Dialog::setItemText(int controlId, const String& text) {
-    QString t = toQt(text);
-    gui::invoke([&] { widgets::setText(controlWidget(controlId), t); });
+    largetext::setText([this, controlId] { return controlWidget(controlId); }, toQt(text));
 }
 
 int32_t Dialog::itemInt(int controlId) const {

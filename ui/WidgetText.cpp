@@ -29,7 +29,16 @@ QString withoutMnemonics(const QString& text) {
 QString text(QWidget* w) {
     if (!w) return {};
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return e->toPlainText().replace('\n', "\r\n");
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+        // Block by block: toPlainText would turn no-break spaces into spaces.
+        QString out;
+        out.reserve(e->document()->characterCount() + e->document()->blockCount());
+        for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next()) {
+            if (b != e->document()->begin()) out += "\r\n";
+            out += b.text();
+        }
+        return out;
+    }
     if (auto* l = qobject_cast<QLabel*>(w)) return l->property("kestoText").toString();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
@@ -125,6 +134,8 @@ void replaceSelection(QWidget* w, const QString& text) {
 void appendText(QWidget* w, const QString& text) {
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
         QString t = text;
+        // A read-only log keeps no undo history of what it was given.
+        if (e->isReadOnly() && e->document()->isUndoRedoEnabled()) e->document()->setUndoRedoEnabled(false);
         QTextCursor c(e->document());
         c.movePosition(QTextCursor::End);
         c.insertText(t.replace("\r\n", "\n"));

@@ -8,6 +8,7 @@
 #include "config/WindowRecords.h"
 #include "ui/Font.h"
 #include "ui/Icons.h"
+#include "ui/LargeText.h"
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
 #include "ui/WidgetText.h"
@@ -187,14 +188,11 @@ intptr_t Window::send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 }
 
 String Window::text() const {
-    QString t;
-    gui::invoke([&] { t = widgets::text(widget()); });
-    return fromQt(t);
+    return fromQt(largetext::text([this] { return widget(); }));
 }
 
 void Window::setText(const String& text) {
-    QString t = toQt(text);
-    gui::invoke([&] { widgets::setText(widget(), t); });
+    largetext::setText([this] { return widget(); }, toQt(text));
 }
 
 int32_t Window::intValue() const {

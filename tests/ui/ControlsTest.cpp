@@ -16,6 +16,7 @@
 #include "ui/Dialog.h"
 #include "ui/ListBox.h"
 #include "ui/ListView.h"
+#include "ui/LargeText.h"
 #include "ui/ListViewWidget.h"
 #include "ui/QtMessageBox.h"
 #include "ui/Menu.h"
@@ -585,4 +586,28 @@ TEST_F(Controls, RightButtonOnAnEditAndOnTheBackground) {
     QTest::mouseRelease(background, Qt::RightButton, {}, QPoint(3, 4));
     ASSERT_TRUE(spinUntil([&] { return dialog.entries().size() >= 4; }));
     EXPECT_EQ(dialog.entries(), (std::vector<std::string>{"edit down 2 caret 0", "edit up", "dialog down 3,4", "dialog up"}));
+}
+
+TEST_F(Controls, ABigTextGoesInPiecesAndComesBackWhole) {
+    // Three and a half pieces, CR LF line ends, a no-break space kept as it is.
+    std::string big;
+    for (int i = 0; big.size() < 3 * largetext::kPieceChars + largetext::kPieceChars / 2; ++i)
+        big += "riga " + std::to_string(i) + " con\xA0spazio\r\n";
+    big += "ultima";
+    const String text(big);
+    auto* edit = static_cast<QPlainTextEdit*>(dialog.controlWidget(35));
+    onDialogThread([&] {
+        dialog.edit.setText(text);
+        EXPECT_EQ(dialog.edit.textLength(), static_cast<int>(text.size()));
+        EXPECT_TRUE(dialog.edit.text() == text);
+        EXPECT_TRUE(dialog.itemText(35) == text);
+        gui::invoke([&] { EXPECT_FALSE(edit->document()->isUndoAvailable()); });   // the load is no edit to undo
+        dialog.edit.appendText("\r\ncoda");
+        EXPECT_EQ(dialog.edit.textLength(), static_cast<int>(text.size()) + 6);
+    });
+    EXPECT_FALSE(edit->isReadOnly());   // as it was before the load
+    spinFor(50);
+    int changes = 0;
+    for (const std::string& e : dialog.entries()) changes += e == "command 35";
+    EXPECT_EQ(changes, 2);   // one for the whole load, one for the appended line
 }

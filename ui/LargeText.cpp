@@ -1,0 +1,119 @@
+#include "ui/LargeText.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include "ui/GuiThread.h"
+#include "ui/WidgetText.h"
+
+namespace largetext {
+namespace {
+
+QPlainTextEdit* editOf(QWidget* w) { return qobject_cast<QPlainTextEdit*>(w); }
+
+// The end of the next piece: a line end at or after the piece size.
+qsizetype pieceEnd(const QString& text, qsizetype from) {
+    if (text.size() - from <= kPieceChars) return text.size();
+    const qsizetype lineEnd = text.indexOf('\n', from + kPieceChars);
+    return lineEnd < 0 ? text.size() : lineEnd + 1;
+}
+
+// What a load changes for its duration, to give back at the end.
+struct LoadState {
+    bool readOnly = false;
+    bool signalsBlocked = false;
+};
+
+}  // namespace
+
+void setText(const WidgetRef& widget, QString text) {
+    text.replace("\r\n", "\n");   // here, not on the GUI thread
+    bool large = false;
+    if (text.size() > kPieceChars && !gui::isGuiThread())
+        gui::invoke([&] { large = editOf(widget()) != nullptr; });
+    if (!large) {
+        gui::invoke([&] { widgets::setText(widget(), text); });
+        return;
+    }
+    LoadState state;
+    qsizetype at = pieceEnd(text, 0);
+    bool going = gui::invoke([&] {
+        QPlainTextEdit* e = editOf(widget());
+        if (!e) return;
+        state.readOnly = e->isReadOnly();
+        state.signalsBlocked = e->blockSignals(true);
+        e->setReadOnly(true);
+        e->document()->setUndoRedoEnabled(false);
+        e->setPlainText(text.left(at));
+    });
+    while (going && at < text.size()) {
+        const qsizetype from = at;
+        at = pieceEnd(text, from);
+        going = gui::invoke([&] {
+            QPlainTextEdit* e = editOf(widget());
+            if (!e) return;
+            QTextCursor end(e->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(QStringView(text).mid(from, at - from).toString());
+        });
+    }
+    gui::invoke([&] {
+        QPlainTextEdit* e = editOf(widget());
+        if (!e) return;
+        e->document()->setUndoRedoEnabled(true);
+        e->document()->setModified(false);
+        e->setReadOnly(state.readOnly);
+        e->blockSignals(state.signalsBlocked);
+        emit e->textChanged();   // one EN_CHANGE for the whole text
+    });
+}
+
+QString text(const WidgetRef& widget) {
+    QString out;
+    bool large = false;
+    gui::invoke([&] {
+        QPlainTextEdit* e = editOf(widget());
+        if (!e || gui::isGuiThread() || e->document()->characterCount() <= kPieceChars) {
+            out = widgets::text(widget());
+            return;
+        }
+        large = true;
+    });
+    if (!large) return out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        out.clear();
+        int block = 0;
+        int revision = -1;
+        bool complete = false, changed = false;
+        while (!complete && !changed) {
+            bool alive = gui::invoke([&] {
+                QPlainTextEdit* e = editOf(widget());
+                if (!e) {
+                    complete = true;
+                    return;
+                }
+                QTextDocument* d = e->document();
+                if (revision == -1) revision = d->revision();
+                if (d->revision() != revision) {
+                    changed = true;
+                    return;
+                }
+                qsizetype taken = 0;
+                for (QTextBlock b = d->findBlockByNumber(block); b.isValid() && taken < kPieceChars; b = b.next(), ++block) {
+                    if (block > 0) out += "\r\n";
+                    out += b.text();
+                    taken += b.length();
+                }
+                complete = block >= d->blockCount();
+            });
+            if (!alive) return out;
+        }
+        if (complete) return out;
+    }
+    // Still changing under the reader: take it in one step.
+    gui::invoke([&] { out = widgets::text(widget()); });
+    return out;
+}
+
+}  // namespace largetext
