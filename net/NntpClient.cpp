@@ -1,5 +1,7 @@
 #include "net/NntpClient.h"
 
+#include "net/Capabilities.h"
+
 #include <cstdio>
 #include "mail/HeaderWords.h"
 #include "mail/Message.h"
@@ -32,7 +34,45 @@ int32_t NntpClient::connect() {
     int32_t rc = openConnection();
     if (rc != 0) return rc;
     trace("Hello received.");
+    if (tlsMode() == TlsMode::WhenOffered) {
+        rc = startTlsWhenOffered();
+        if (rc != 0) return rc;
+    }
     rc = commandWithLogin("MODE READER");
+    if (rc != 0) closeConnection();
+    return rc;
+}
+
+int32_t NntpClient::readCapabilities(bool& startTls, bool& modeReader) {
+    startTls = modeReader = false;
+    int32_t rc = command("CAPABILITIES");
+    if (rc != 0 || replyCode() != 101) return rc == 1 && replyCode() != 0 ? 0 : (rc == 0 ? 0 : rc);
+    multiLine_ = true;
+    bool reader = false;
+    String line;
+    while (readDotLine(line)) {
+        if (namesCapability(line.view(), "STARTTLS")) startTls = true;
+        if (namesCapability(line.view(), "MODE-READER")) modeReader = true;
+        if (namesCapability(line.view(), "READER")) reader = true;
+    }
+    if (reader) modeReader = false;
+    return readFailed() ? lastError() : 0;
+}
+
+int32_t NntpClient::startTlsWhenOffered() {
+    bool offered = false;
+    bool modeReader = false;
+    int32_t rc = readCapabilities(offered, modeReader);
+    if (rc == 0 && !offered && modeReader) {
+        // A transit server offers encryption only once it has handed the
+        // connection to its reader.
+        rc = command("MODE READER");
+        if (rc == 0) rc = readCapabilities(offered, modeReader);
+    }
+    if (rc == 0 && !offered) return 0;
+    // Offered: from here on it is TLS or nothing, never the password in clear.
+    if (rc == 0) rc = command("STARTTLS");
+    if (rc == 0) rc = beginTls();
     if (rc != 0) closeConnection();
     return rc;
 }

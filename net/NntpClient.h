@@ -62,6 +62,12 @@ protected:
     void writeTrace(std::string_view text) override;
 
 private:
+    // CAPABILITIES, then STARTTLS when listed. 0 also for a server without
+    // capability lists; the connection is closed on a failure.
+    int32_t startTlsWhenOffered();
+    // CAPABILITIES: what it lists of STARTTLS and MODE-READER (a server
+    // that does not know the command lists nothing). 0 or the failure.
+    int32_t readCapabilities(bool& startTls, bool& modeReader);
     // Sends the command; on 480 with credentials logs in and sends it once more.
     int32_t commandWithLogin(const String& line, bool retryAllowed = true);
     // The next line of a listing: false with `done` at its end; a failure

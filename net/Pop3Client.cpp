@@ -1,5 +1,7 @@
 #include "net/Pop3Client.h"
 
+#include "net/Capabilities.h"
+
 #include "net/ReplyParsing.h"
 
 void Pop3Client::setUp(const String& name, const String& host, const String& user, const String& password,
@@ -9,7 +11,27 @@ void Pop3Client::setUp(const String& name, const String& host, const String& use
 
 int32_t Pop3Client::connect() {
     int32_t rc = openConnection();
+    if (rc == 0 && tlsMode() == TlsMode::WhenOffered) rc = startTlsWhenOffered();
     if (rc == 0) trace("OK");
+    return rc;
+}
+
+int32_t Pop3Client::startTlsWhenOffered() {
+    int32_t rc = command("CAPA");
+    if (rc == 1) return 0;   // no capability list: the server predates TLS
+    bool offered = false;
+    if (rc == 0) {
+        multiLine_ = true;
+        String line;
+        while (readDotLine(line))
+            if (namesCapability(line.view(), "STLS")) offered = true;
+        if (readFailed()) rc = lastError();
+    }
+    if (rc == 0 && !offered) return 0;
+    // Offered: from here on it is TLS or nothing, never the password in clear.
+    if (rc == 0) rc = command("STLS");
+    if (rc == 0) rc = beginTls();
+    if (rc != 0) closeConnection();
     return rc;
 }
 

@@ -16,6 +16,8 @@ public:
 
     // The POP3 order of the settings; no authentication flag.
     void setUp(const String& name, const String& host, const String& user, const String& password, int port);
+    // Connects, reads the greeting and, when the server offers it (CAPA
+    // lists STLS), encrypts the connection before anything else is sent.
     int32_t connect();
     int32_t login();
     int32_t stat();
@@ -44,4 +46,6 @@ private:
 
     uint32_t messageCount_ = 0;
     uint32_t totalSize_ = 0;
+private:
+    int32_t startTlsWhenOffered();
 };

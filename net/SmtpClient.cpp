@@ -1,6 +1,7 @@
 #include "net/SmtpClient.h"
 
 #include "mail/Base64.h"
+#include "net/Capabilities.h"
 
 bool SmtpClient::isContinuation(const String& reply) const {
     return reply.size() >= 4 && reply[0] >= '0' && reply[0] <= '9' && reply[1] >= '0' && reply[1] <= '9' &&
@@ -12,13 +13,53 @@ int32_t SmtpClient::connect(const String& greetingName) {
     int32_t rc = openConnection();
     if (rc != 0) return rc;
     trace("Hello received.");
-    rc = command(String("HELO ") + greetingName.view());
-    if (rc == 0 && useAuthentication_) rc = authLogin();
+    rc = hello(greetingName);
+    if (rc == 0 && offersStartTls_ && tlsMode() == TlsMode::WhenOffered) {
+        // Offered: from here on it is TLS or nothing, never the password in clear.
+        rc = command("STARTTLS");
+        if (rc == 0) rc = beginTls();
+        if (rc == 0) rc = hello(greetingName);
+    }
+    if (rc == 0 && useAuthentication_) rc = authenticate();
     if (rc != 0) {
         closeConnection();
         return rc;
     }
     trace("OK");
+    return 0;
+}
+
+int32_t SmtpClient::hello(const String& greetingName) {
+    offersStartTls_ = offersPlain_ = false;
+    int32_t rc = command(String("EHLO ") + greetingName.view());
+    if (rc == 1 && replyCode() >= 500) return command(String("HELO ") + greetingName.view());
+    if (rc != 0) return rc;
+    for (const String& line : replyLines()) {
+        if (namesCapability(line.view(), "STARTTLS", true)) offersStartTls_ = true;
+        if (listsWord(capabilityParameters(line.view(), "AUTH", true), "PLAIN")) offersPlain_ = true;
+    }
+    return 0;
+}
+
+int32_t SmtpClient::authenticate() { return offersPlain_ ? authPlain() : authLogin(); }
+
+int32_t SmtpClient::authPlain() {
+    // RFC 4616: authorisation identity (empty), NUL, user, NUL, password.
+    std::string credentials;
+    credentials.reserve(user_.size() + password_.size() + 2);
+    credentials.push_back('\0');
+    credentials.append(user_.data(), user_.size());
+    credentials.push_back('\0');
+    credentials.append(password_.data(), password_.size());
+    String encoded = encodeBase64(credentials.data(), credentials.size());
+    // Never traced: the line carries the password.
+    int32_t rc = sendCommand(String("AUTH PLAIN ") + encoded.view());
+    if (rc != 0) return rc;
+    rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    if (replyCode() != 235) return 2;
+    trace("User/Password OK");
     return 0;
 }
 

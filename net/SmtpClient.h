@@ -1,6 +1,7 @@
 #pragma once
-// Submits one message to an SMTP server: greeting, HELO, optionally AUTH
-// LOGIN, MAIL FROM, RCPT TO for each recipient, DATA, the text line by line
+// Submits one message to an SMTP server: greeting, EHLO (HELO for a server
+// that knows no EHLO), STARTTLS and EHLO again when the server offers it,
+// optionally AUTH (PLAIN when offered, else LOGIN), MAIL FROM, RCPT TO for each recipient, DATA, the text line by line
 // (a leading dot doubled), ".", QUIT. A new client serves one message.
 //
 // Replies may span several lines ("250-..." continuation lines): each is
@@ -18,10 +19,15 @@ public:
 
     SmtpClient() : TcpClient(kReplyCapacity) {}
 
-    // Greeting, "HELO " + greetingName, then AUTH LOGIN when authentication is on.
+    // Greeting, "EHLO " + greetingName (or HELO), encryption when offered,
+    // then the log-in when authentication is on.
     int32_t connect(const String& greetingName = "domain");
+    // AUTH PLAIN when the server listed it in its EHLO reply, else AUTH LOGIN.
+    // 2 for refused credentials.
+    int32_t authenticate();
     // User name and password are encoded whole, whatever their length.
     int32_t authLogin();
+    int32_t authPlain();
     int32_t mailFrom(const String& address);
     int32_t rcptTo(const String& address);
     int32_t data();
@@ -40,4 +46,10 @@ protected:
     bool isContinuation(const String& reply) const override;
     bool multiLineIsResponse() const override { return false; }
 
+private:
+    // EHLO, falling back to HELO; records the extensions offered.
+    int32_t hello(const String& greetingName);
+
+    bool offersStartTls_ = false;
+    bool offersPlain_ = false;
 };

@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "net/TlsChannel.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ int32_t Socket::adopt(int fd) {
 
 int32_t Socket::close() {
     std::lock_guard<std::mutex> hold(handleLock_);
+    if (tls_) {
+        if (handle_.load() >= 0 && !aborted_.load()) tls_->shutdown();
+        tls_.reset();
+    }
     int fd = handle_.exchange(-1);
     begin_ = end_ = 0;
     noteBuffered();
@@ -155,47 +160,157 @@ int32_t Socket::waitFor(Wait what, int timeoutMs) {
     }
 }
 
+int32_t Socket::recreate(int family) {
+    std::lock_guard<std::mutex> hold(handleLock_);
+    if (aborted_.load()) return ECONNABORTED;
+    int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    int old = handle_.exchange(fd);
+    if (old >= 0) ::close(old);
+    return 0;
+}
+
 int32_t Socket::connect(const String& host) {
     lookupError_.clear();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    if (::inet_aton(host.c_str(), &address.sin_addr) == 0) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (rc != 0 || !found) {
-            lookupError_ = rc == EAI_SYSTEM ? String(std::strerror(errno)) : String(::gai_strerror(rc));
-            if (found) ::freeaddrinfo(found);
-            return fail(EINVAL);
-        }
-        address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        ::freeaddrinfo(found);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    int lookup = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (lookup == EAI_NONAME || lookup == EAI_ADDRFAMILY || lookup == EAI_NODATA) {
+        // AI_ADDRCONFIG hides loopback addresses on a host with no other
+        // network: ask again without it.
+        hints.ai_flags = 0;
+        lookup = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
     }
-    address.sin_port = htons(port);
-    int rc;
+    if (lookup != 0 || !found) {
+        lookupError_ = lookup == EAI_SYSTEM ? String(std::strerror(errno)) : String(::gai_strerror(lookup));
+        if (found) ::freeaddrinfo(found);
+        return fail(EINVAL);
+    }
+    int32_t result = ECONNREFUSED;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+        sockaddr_storage address{};
+        std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+        if (a->ai_family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(port);
+        else
+            reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(port);
+        // The descriptor made by create() is IPv4; another family, or a
+        // second try after a failed one, needs a fresh descriptor.
+        int current = handle_.load();
+        int family = AF_UNSPEC;
+        socklen_t familyLength = sizeof family;
+        if (current < 0 || a != found ||
+            ::getsockopt(current, SOL_SOCKET, SO_DOMAIN, &family, &familyLength) != 0 || family != a->ai_family) {
+            result = recreate(a->ai_family);
+            if (result != 0) break;
+        }
+        int rc;
+        {
+            std::lock_guard<std::mutex> hold(handleLock_);
+            if (aborted_.load()) { result = ECONNABORTED; break; }
+            int fd = handle_.load();
+            if (fd < 0) { result = EBADF; break; }
+            rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), a->ai_addrlen);
+        }
+        if (rc == 0) { result = 0; break; }
+        if (errno != EINPROGRESS) { result = errno; continue; }
+        int32_t waited = waitFor(Wait::Write, connectTimeoutMs_);
+        if (waited == ECONNABORTED) { result = waited; break; }
+        if (waited != 0) { result = waited; continue; }
+        std::lock_guard<std::mutex> hold(handleLock_);
+        int fd = handle_.load();
+        if (aborted_.load() || fd < 0) { result = ECONNABORTED; break; }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+        result = error;
+        if (error == 0) break;
+    }
+    ::freeaddrinfo(found);
+    if (result != 0) return fail(result);
+    setNoDelay(handle_.load());
+    return 0;
+}
+
+int32_t Socket::startTls(const String& host) {
+    tlsFailureText_.clear();
+    auto session = std::make_unique<TlsChannel>();
     {
         std::lock_guard<std::mutex> hold(handleLock_);
         if (aborted_.load()) return fail(ECONNABORTED);
         int fd = handle_.load();
         if (fd < 0) return fail(EBADF);
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (!session->begin(fd, host)) {
+            tlsFailureText_ = "impossibile preparare la connessione cifrata";
+            return fail(kTlsFailed);
+        }
     }
-    if (rc != 0) {
-        if (errno != EINPROGRESS) return fail(errno);
-        int32_t waited = waitFor(Wait::Write, connectTimeoutMs_);
+    for (;;) {
+        TlsChannel::Step step;
+        {
+            std::lock_guard<std::mutex> hold(handleLock_);
+            if (aborted_.load()) return fail(ECONNABORTED);
+            if (handle_.load() < 0) return fail(EBADF);
+            step = session->handshake();
+        }
+        if (step == TlsChannel::Step::Done) break;
+        if (step == TlsChannel::Step::Failed || step == TlsChannel::Step::Closed) {
+            tlsFailureText_ = session->failureText();
+            return fail(kTlsFailed);
+        }
+        int32_t waited = waitFor(step == TlsChannel::Step::WantRead ? Wait::Read : Wait::Write, idleTimeoutMs_);
         if (waited != 0) return fail(waited);
-        std::lock_guard<std::mutex> hold(handleLock_);
-        int fd = handle_.load();
-        if (aborted_.load() || fd < 0) return fail(ECONNABORTED);
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return fail(errno);
-        if (error != 0) return fail(error);
     }
-    setNoDelay(handle_.load());
+    tls_ = std::move(session);
     return 0;
+}
+
+int32_t Socket::tlsRead(size_t& count) {
+    for (;;) {
+        TlsChannel::Step step;
+        {
+            std::lock_guard<std::mutex> hold(handleLock_);
+            if (aborted_.load()) return fail(ECONNABORTED);
+            if (handle_.load() < 0) return fail(EBADF);
+            step = tls_->read(buffer_.data() + end_, buffer_.size() - end_, count);
+        }
+        switch (step) {
+        case TlsChannel::Step::Done: return 0;
+        case TlsChannel::Step::Closed: count = 0; return 0;
+        case TlsChannel::Step::Failed: tlsFailureText_ = tls_->failureText(); return fail(kTlsFailed);
+        case TlsChannel::Step::WantRead:
+        case TlsChannel::Step::WantWrite: {
+            int32_t waited = waitFor(step == TlsChannel::Step::WantRead ? Wait::Read : Wait::Write, idleTimeoutMs_);
+            if (waited != 0) return fail(waited);
+        }
+        }
+    }
+}
+
+int32_t Socket::tlsWrite(const char* data, size_t length, size_t& count) {
+    for (;;) {
+        TlsChannel::Step step;
+        {
+            std::lock_guard<std::mutex> hold(handleLock_);
+            if (aborted_.load()) return fail(ECONNABORTED);
+            if (handle_.load() < 0) return fail(EBADF);
+            step = tls_->write(data, length, count);
+        }
+        switch (step) {
+        case TlsChannel::Step::Done: return 0;
+        case TlsChannel::Step::Closed: return fail(EPIPE);
+        case TlsChannel::Step::Failed: tlsFailureText_ = tls_->failureText(); return fail(kTlsFailed);
+        case TlsChannel::Step::WantRead:
+        case TlsChannel::Step::WantWrite: {
+            int32_t waited = waitFor(step == TlsChannel::Step::WantRead ? Wait::Read : Wait::Write, idleTimeoutMs_);
+            if (waited != 0) return fail(waited);
+        }
+        }
+    }
 }
 
 int32_t Socket::fill(size_t& count) {
@@ -207,6 +322,14 @@ int32_t Socket::fill(size_t& count) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
+    }
+    if (tls_) {
+        int32_t rc = tlsRead(count);
+        if (rc != 0) return rc;
+        if (count == 0) peerClosed_ = true;
+        end_ += count;
+        noteBuffered();
+        return 0;
     }
     for (;;) {
         ssize_t n;
@@ -259,6 +382,12 @@ int32_t Socket::send(const void* data, size_t length, size_t& count) {
     count = 0;
     const char* p = static_cast<const char*>(data);
     size_t sent = 0;
+    while (tls_ && sent < length) {
+        size_t n = 0;
+        int32_t rc = tlsWrite(p + sent, length - sent, n);
+        if (rc != 0) return rc;
+        sent += n;
+    }
     while (sent < length) {
         ssize_t n;
         {

@@ -18,12 +18,16 @@
 // Results: 0, or an errno value; readReplyLine also gives kReplyLineMissing.
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 #include "base/LineScanner.h"
 #include "base/LineStream.h"
 #include "base/String.h"
+
+class TlsChannel;
 
 class Socket : public LineStream {
 public:
@@ -56,11 +60,22 @@ public:
     // Any thread: ends every wait of the owning thread and closes the socket.
     void abort();
 
-    // A dotted address is used as it stands, a name is looked up (IPv4). A
-    // lookup that fails returns EINVAL and leaves the resolver's text in
-    // lookupError(). Sets TCP_NODELAY on success.
+    // An address (IPv4 or IPv6) is used as it stands; a name is looked up
+    // and every address it has is tried in turn, IPv6 and IPv4 alike, each
+    // with the connect time-out. A lookup that fails returns EINVAL and
+    // leaves the resolver's text in lookupError(). Sets TCP_NODELAY on
+    // success.
     int32_t connect(const String& host);
     const String& lookupError() const { return lookupError_; }
+
+    // Encrypts the connection from here on (the TLS handshake, waited for
+    // with the idle time-out). 0; kTlsFailed when the handshake failed
+    // (tlsFailureText() says why); or the errno of the socket. The
+    // certificate is not judged here: see tls().
+    int32_t startTls(const String& host);
+    // The session once startTls succeeded, else null.
+    const TlsChannel* tls() const { return tls_.get(); }
+    const String& tlsFailureText() const { return tlsFailureText_; }
 
     // One receive: at most `size` bytes, at least one unless the peer closed
     // (count 0). flags: 0 or MSG_PEEK.
@@ -122,6 +137,12 @@ private:
     void consume(size_t n);
     void noteBuffered() { available_.store(end_ - begin_, std::memory_order_relaxed); }
     int32_t fail(int32_t error) { lastError_ = error; return error; }
+    // One step of the TLS session with the descriptor's lock held, waiting
+    // as the session asks. 0 with `count`, or errno; count 0: peer closed.
+    int32_t tlsRead(size_t& count);
+    int32_t tlsWrite(const char* data, size_t length, size_t& count);
+    // A new descriptor of `family` in place of the current one.
+    int32_t recreate(int family);
     void openWakePipe();
 
     std::atomic<int> handle_{-1};
@@ -141,4 +162,9 @@ private:
     int32_t lastError_ = 0;
     size_t lineLimit_ = LineScanner::kNoLimit;
     String lookupError_;
+    std::unique_ptr<TlsChannel> tls_;
+    String tlsFailureText_;
 };
+
+// The result of a failed TLS handshake (EPROTO: a protocol error).
+constexpr int32_t kTlsFailed = EPROTO;

@@ -1,5 +1,7 @@
 #include "net/TcpClient.h"
 
+#include "net/TlsChannel.h"
+
 #include <cerrno>
 #include "net/DotStuffing.h"
 #include "platform/SystemError.h"
@@ -55,6 +57,13 @@ int32_t TcpClient::openConnection() {
         return rc;
     }
     trace("Connected");
+    if (tlsMode() == TlsMode::Implicit) {
+        rc = beginTls();
+        if (rc != 0) {
+            closeConnection();
+            return rc;
+        }
+    }
     rc = readReply();
     if (rc == 0) {
         trace(reply_.view());
@@ -86,8 +95,10 @@ int32_t TcpClient::sendCommand(std::string_view line) {
 
 int32_t TcpClient::readReply() {
     size_t limit = replyCapacity_ > 3 ? replyCapacity_ - 3 : 1;
+    replyLines_.clear();
     for (;;) {
         int32_t rc = socket_.readReplyLine(reply_, limit);
+        if (rc == 0) replyLines_.push_back(reply_);
         if (rc == Socket::kReplyLineMissing) {
             // Closed before (or in) the reply: say so rather than show an
             // empty server line.
@@ -119,6 +130,35 @@ int32_t TcpClient::quit() {
     }
     closeConnection();
     return rc;
+}
+
+int32_t TcpClient::beginTls() {
+    certificateIssue_ = CertificateIssue();
+    trace("Starting TLS");
+    int32_t rc = socket_.startTls(host_);
+    if (rc != 0) {
+        rc = socketFailed(rc);
+        if (rc == kTlsHandshakeFailed) {
+            lastErrorText_ = String("Connessione cifrata con ") + host_.view() + " non riuscita";
+            if (!socket_.tlsFailureText().isEmpty()) lastErrorText_ += String(": ") + socket_.tlsFailureText().view();
+            lastErrorText_ += ".";
+        }
+        return rc;
+    }
+    const TlsChannel* tls = socket_.tls();
+    if (!tls->certificateTrusted()) {
+        CertificateTrust* trust = certificateTrust();
+        if (!trust || !trust->isAccepted(host_, port_, tls->fingerprint())) {
+            certificateIssue_ = CertificateIssue{host_, port_, tls->fingerprint(), tls->certificateProblem()};
+            rc = socketFailed(kCertificateRefused);
+            lastErrorText_ = String("Certificato di ") + host_.view() + " rifiutato: " +
+                             certificateIssue_.problem.view() + ".";
+            return rc;
+        }
+        trace("Certificate accepted by the user");
+    }
+    trace("TLS OK");
+    return 0;
 }
 
 String TcpClient::errorText() const {

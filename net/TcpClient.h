@@ -20,6 +20,9 @@
 #include "base/ResultCode.h"
 #include "base/String.h"
 #include "net/Socket.h"
+#include "net/TlsPolicy.h"
+#include <optional>
+#include <vector>
 
 class TcpClient : public LineStream {
 public:
@@ -48,6 +51,14 @@ public:
     const String& name() const { return name_; }
     // For tests and special callers; the defaults are Socket's.
     void setTimeouts(int connectTimeoutMs, int idleTimeoutMs) { socket_.setTimeouts(connectTimeoutMs, idleTimeoutMs); }
+
+    // Encryption: by default from the port (tlsModeForPort); tests and the
+    // typed server of a message may set it.
+    void setTlsMode(TlsMode mode) { tlsOverride_ = mode; }
+    TlsMode tlsMode() const { return tlsOverride_ ? *tlsOverride_ : tlsModeForPort(port_); }
+    bool isEncrypted() const { return socket_.tls() != nullptr; }
+    // The certificate refused by the last connection (kCertificateRefused).
+    const CertificateIssue& certificateIssue() const { return certificateIssue_; }
 
     // Receives every trace text as well (tests, diagnostics).
     void setTraceSink(std::function<void(std::string_view)> sink) { traceSink_ = std::move(sink); }
@@ -94,6 +105,12 @@ protected:
     int32_t readReply();
     // Sends, reads, traces; kResultNegative when the reply is not positive.
     int32_t command(std::string_view line);
+    // Starts TLS on the connection and judges the certificate: 0, or
+    // kTlsHandshakeFailed / kCertificateRefused / errno with the error text
+    // set. The caller closes the connection on failure.
+    int32_t beginTls();
+    // The lines of the last reply (SMTP's EHLO lists its extensions there).
+    const std::vector<String>& replyLines() const { return replyLines_; }
     // Closes the socket and cleans up after a connection that ended.
     void closeConnection();
     // A socket call failed with `error`: record it, return the result code.
@@ -130,6 +147,9 @@ protected:
     String lastErrorText_;   // the resolver's text for a failed lookup
     std::string queuedText_; // message text not yet sent
     std::function<void(std::string_view)> traceSink_;
+    std::optional<TlsMode> tlsOverride_;
+    CertificateIssue certificateIssue_;
+    std::vector<String> replyLines_;
 };
 
 // The leading decimal number of a text (0 when none).

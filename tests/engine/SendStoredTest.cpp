@@ -327,7 +327,7 @@ TEST_F(SendStored, TheSmtpDialogueIsExactAndOmitsThePrivateLines) {
     store(o);
     EXPECT_EQ(sendFirst(), Lines({"Invio msg 1", "Copia msg 1", "Eliminazione msg 1", "OK"}));
     EXPECT_EQ(server.commands(),
-              Lines({"HELO domain", "MAIL FROM:<engineuser@kesto.test>", "RCPT TO:<anna@example.com>",
+              Lines({"EHLO domain", "MAIL FROM:<engineuser@kesto.test>", "RCPT TO:<anna@example.com>",
                      "RCPT TO:<bruno@example.com>", "RCPT TO:<carla@example.com>", "RCPT TO:<dario@example.com>",
                      "DATA", "QUIT"}));
     std::string text = server.text();

@@ -75,14 +75,14 @@ TEST(SmtpClient, PlainSubmissionIsExactlyTheseCommands) {
     ASSERT_TRUE(client.writeLine("last", count));
     ASSERT_EQ(client.endData(), 0);
     EXPECT_EQ(client.quit(), 0);
-    EXPECT_EQ(s.finish(), (Lines{"HELO domain", "MAIL FROM:<anna@example.com>", "RCPT TO:<bruno@example.com>",
+    EXPECT_EQ(s.finish(), (Lines{"EHLO domain", "MAIL FROM:<anna@example.com>", "RCPT TO:<bruno@example.com>",
                                  "RCPT TO:<carla@example.com>", "DATA", "<text>", "QUIT"}));
     EXPECT_EQ(s.text, "Subject: dots\r\n\r\n..a\r\n..\r\n" + longLine + "\r\nbare\r\n..\r\nQUIT\r\ncr\r\nlast\r\n.\r\n");
 }
 
 TEST(SmtpClient, AuthLoginCodes) {
     struct Case {
-        std::vector<std::string> replies;   // to HELO, AUTH LOGIN, user, password
+        std::vector<std::string> replies;   // to EHLO, AUTH LOGIN, user, password
         int32_t result;
         size_t commands;                    // how many commands were sent before the close
     };
@@ -105,7 +105,7 @@ TEST(SmtpClient, AuthLoginCodes) {
         EXPECT_EQ(client.connect(), c.result);
         Lines& sent = s.finish();
         ASSERT_EQ(sent.size(), c.commands);
-        EXPECT_EQ(sent[0], "HELO domain");
+        EXPECT_EQ(sent[0], "EHLO domain");
         EXPECT_EQ(sent[1], "AUTH LOGIN");
         if (sent.size() > 2) { EXPECT_EQ(sent[2], encodeBase64("anna", 4).str()); }
         if (sent.size() > 3) { EXPECT_EQ(sent[3], encodeBase64("pa55word", 8).str()); }
@@ -179,5 +179,5 @@ TEST(SmtpClient, LineEndsInsideAValueNeverReachTheServer) {
     EXPECT_EQ(client.mailFrom(String(std::string("a@b\nx", 5))), EINVAL);
     EXPECT_EQ(client.mailFrom("a@b"), 0);
     client.abort();
-    EXPECT_EQ(s.finish(), (Lines{"HELO domain", "MAIL FROM:<a@b>"}));
+    EXPECT_EQ(s.finish(), (Lines{"EHLO domain", "MAIL FROM:<a@b>"}));
 }

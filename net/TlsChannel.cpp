@@ -1,0 +1,167 @@
+#include "net/TlsChannel.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <cstdio>
+
+namespace {
+
+// One context for the whole program: the trust store is read once. The
+// system's store, or the files named by SSL_CERT_FILE / SSL_CERT_DIR.
+SSL_CTX* clientContext() {
+    static SSL_CTX* context = [] {
+        SSL_CTX* c = SSL_CTX_new(TLS_client_method());
+        if (!c) return c;
+        SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
+        SSL_CTX_set_default_verify_paths(c);
+        // The check is made after the handshake (see the header).
+        SSL_CTX_set_verify(c, SSL_VERIFY_NONE, nullptr);
+        SSL_CTX_set_mode(c, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        return c;
+    }();
+    return context;
+}
+
+bool isAddress(const String& host) {
+    unsigned char raw[16];
+    return ::inet_pton(AF_INET, host.c_str(), raw) == 1 || ::inet_pton(AF_INET6, host.c_str(), raw) == 1;
+}
+
+String lastOpenSslError() {
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return String();
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return String(text);
+}
+
+}  // namespace
+
+TlsChannel::~TlsChannel() {
+    if (ssl_) SSL_free(ssl_);
+}
+
+bool TlsChannel::begin(int fd, const String& host) {
+    SSL_CTX* context = clientContext();
+    if (!context) return false;
+    ssl_ = SSL_new(context);
+    if (!ssl_) return false;
+    host_ = host;
+    SSL_set_fd(ssl_, fd);
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
+    if (isAddress(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+    } else {
+        SSL_set_tlsext_host_name(ssl_, host.c_str());
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+    }
+    return true;
+}
+
+TlsChannel::Step TlsChannel::stepResult(int rc, size_t* count) {
+    if (rc > 0) {
+        if (count) *count = static_cast<size_t>(rc);
+        return Step::Done;
+    }
+    switch (SSL_get_error(ssl_, rc)) {
+    case SSL_ERROR_WANT_READ: return Step::WantRead;
+    case SSL_ERROR_WANT_WRITE: return Step::WantWrite;
+    case SSL_ERROR_ZERO_RETURN: return Step::Closed;
+    case SSL_ERROR_SYSCALL:
+        // An end of the data without a close notice: many servers just close.
+        if (ERR_peek_error() == 0) return Step::Closed;
+        [[fallthrough]];
+    default:
+        failureText_ = lastOpenSslError();
+        return Step::Failed;
+    }
+}
+
+TlsChannel::Step TlsChannel::handshake() {
+    ERR_clear_error();
+    Step step = stepResult(SSL_connect(ssl_), nullptr);
+    if (step == Step::Done) recordPeer();
+    // A peer that closes during the handshake has refused it.
+    if (step == Step::Closed) {
+        if (failureText_.isEmpty()) failureText_ = "connessione chiusa dal server";
+        return Step::Failed;
+    }
+    return step;
+}
+
+void TlsChannel::recordPeer() {
+    verifyResult_ = SSL_get_verify_result(ssl_);
+    X509* peer = SSL_get1_peer_certificate(ssl_);
+    if (!peer) {
+        verifyResult_ = X509_V_ERR_UNSPECIFIED;
+        return;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(peer, EVP_sha256(), digest, &length) == 1) {
+        std::string text;
+        char hex[4];
+        for (unsigned int i = 0; i < length; ++i) {
+            std::snprintf(hex, sizeof hex, i + 1 < length ? "%02X:" : "%02X", digest[i]);
+            text += hex;
+        }
+        fingerprint_ = String(text);
+    }
+    X509_free(peer);
+}
+
+TlsChannel::Step TlsChannel::read(void* buffer, size_t size, size_t& count) {
+    count = 0;
+    ERR_clear_error();
+    size_t got = 0;
+    int rc = SSL_read_ex(ssl_, buffer, size, &got);
+    if (rc == 1) {
+        count = got;
+        return Step::Done;
+    }
+    return stepResult(0, nullptr);
+}
+
+TlsChannel::Step TlsChannel::write(const void* data, size_t size, size_t& count) {
+    count = 0;
+    ERR_clear_error();
+    size_t put = 0;
+    int rc = SSL_write_ex(ssl_, data, size, &put);
+    if (rc == 1) {
+        count = put;
+        return Step::Done;
+    }
+    return stepResult(0, nullptr);
+}
+
+void TlsChannel::shutdown() {
+    if (!ssl_) return;
+    ERR_clear_error();
+    SSL_shutdown(ssl_);
+    ERR_clear_error();
+}
+
+String TlsChannel::certificateProblem() const {
+    switch (verifyResult_) {
+    case X509_V_OK: return String();
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return "il certificato e' autofirmato";
+    case X509_V_ERR_CERT_HAS_EXPIRED: return "il certificato e' scaduto";
+    case X509_V_ERR_CERT_NOT_YET_VALID: return "il certificato non e' ancora valido";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return String("il certificato non appartiene a ") + host_.view();
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return "il certificato e' firmato da un'autorita' sconosciuta";
+    case X509_V_ERR_CERT_REVOKED: return "il certificato e' stato revocato";
+    default:
+        return String("il certificato non e' valido (") + X509_verify_cert_error_string(verifyResult_) + ")";
+    }
+}
