@@ -46,7 +46,9 @@ int32_t NntpClient::connect() {
 int32_t NntpClient::readCapabilities(bool& startTls, bool& modeReader) {
     startTls = modeReader = false;
     int32_t rc = command("CAPABILITIES");
-    if (rc != 0 || replyCode() != 101) return rc == 1 && replyCode() != 0 ? 0 : (rc == 0 ? 0 : rc);
+    // 101 is not a positive reply for the other commands: a list follows.
+    if (rc == kResultNegative && lastError() == 0 && replyCode() != 101) return kResultOk;   // a server without TLS
+    if (rc != kResultOk && replyCode() != 101) return rc;
     multiLine_ = true;
     bool reader = false;
     String line;
@@ -56,24 +58,21 @@ int32_t NntpClient::readCapabilities(bool& startTls, bool& modeReader) {
         if (namesCapability(line.view(), "READER")) reader = true;
     }
     if (reader) modeReader = false;
-    return readFailed() ? lastError() : 0;
+    return readFailed() ? lastError() : kResultOk;
 }
 
 int32_t NntpClient::startTlsWhenOffered() {
     bool offered = false;
     bool modeReader = false;
     int32_t rc = readCapabilities(offered, modeReader);
-    if (rc == 0 && !offered && modeReader) {
+    if (rc == kResultOk && !offered && modeReader) {
         // A transit server offers encryption only once it has handed the
         // connection to its reader.
         rc = command("MODE READER");
-        if (rc == 0) rc = readCapabilities(offered, modeReader);
+        if (rc == kResultOk) rc = readCapabilities(offered, modeReader);
     }
-    if (rc == 0 && !offered) return 0;
-    // Offered: from here on it is TLS or nothing, never the password in clear.
-    if (rc == 0) rc = command("STARTTLS");
-    if (rc == 0) rc = beginTls();
-    if (rc != 0) closeConnection();
+    if (rc == kResultOk && offered) rc = startTls("STARTTLS");
+    if (rc != kResultOk) closeConnection();
     return rc;
 }
 

@@ -18,20 +18,17 @@ int32_t Pop3Client::connect() {
 
 int32_t Pop3Client::startTlsWhenOffered() {
     int32_t rc = command("CAPA");
-    if (rc == 1) return 0;   // no capability list: the server predates TLS
+    if (rc == kResultNegative && lastError() == 0) return kResultOk;   // no CAPA: a server without TLS
     bool offered = false;
-    if (rc == 0) {
+    if (rc == kResultOk) {
         multiLine_ = true;
         String line;
         while (readDotLine(line))
             if (namesCapability(line.view(), "STLS")) offered = true;
         if (readFailed()) rc = lastError();
     }
-    if (rc == 0 && !offered) return 0;
-    // Offered: from here on it is TLS or nothing, never the password in clear.
-    if (rc == 0) rc = command("STLS");
-    if (rc == 0) rc = beginTls();
-    if (rc != 0) closeConnection();
+    if (rc == kResultOk && offered) rc = startTls("STLS");
+    if (rc != kResultOk) closeConnection();
     return rc;
 }
 

@@ -14,11 +14,10 @@ int32_t SmtpClient::connect(const String& greetingName) {
     if (rc != 0) return rc;
     trace("Hello received.");
     rc = hello(greetingName);
-    if (rc == 0 && offersStartTls_ && tlsMode() == TlsMode::WhenOffered) {
-        // Offered: from here on it is TLS or nothing, never the password in clear.
-        rc = command("STARTTLS");
-        if (rc == 0) rc = beginTls();
-        if (rc == 0) rc = hello(greetingName);
+    if (rc == kResultOk && offersStartTls_ && tlsMode() == TlsMode::WhenOffered) {
+        rc = startTls("STARTTLS");
+        // The extensions offered before TLS do not count after it.
+        if (rc == kResultOk && isEncrypted()) rc = hello(greetingName);
     }
     if (rc == 0 && useAuthentication_) rc = authenticate();
     if (rc != 0) {

@@ -238,6 +238,13 @@ int32_t Socket::connect(const String& host) {
 
 int32_t Socket::startTls(const String& host) {
     tlsFailureText_.clear();
+    // Bytes that came after the server's go-ahead but before the handshake
+    // were never encrypted: someone on the way may have put them there to
+    // be read as if they came over TLS.
+    if (buffered() != 0) {
+        tlsFailureText_ = "il server ha inviato dati prima della cifratura";
+        return fail(kTlsFailed);
+    }
     auto session = std::make_unique<TlsChannel>();
     {
         std::lock_guard<std::mutex> hold(handleLock_);

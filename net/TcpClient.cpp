@@ -132,6 +132,16 @@ int32_t TcpClient::quit() {
     return rc;
 }
 
+int32_t TcpClient::startTls(std::string_view commandLine) {
+    int32_t rc = command(commandLine);
+    if (rc == kResultNegative && lastError_ == 0) {
+        trace("TLS declined by the server");
+        return kResultOk;
+    }
+    if (rc != kResultOk) return rc;
+    return beginTls();
+}
+
 int32_t TcpClient::beginTls() {
     certificateIssue_ = CertificateIssue();
     trace("Starting TLS");

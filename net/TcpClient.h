@@ -109,6 +109,13 @@ protected:
     // kTlsHandshakeFailed / kCertificateRefused / errno with the error text
     // set. The caller closes the connection on failure.
     int32_t beginTls();
+    // The server offered TLS: asks with `command` (STLS, STARTTLS) and
+    // starts it. A server that declines in a reply has not started anything
+    // and the connection goes on in plain text (kResultOk, not encrypted):
+    // declining is what a server without a certificate does, and anyone who
+    // could forge that reply could as well have hidden the offer. Once the
+    // server agreed, a failed handshake or certificate ends the connection.
+    int32_t startTls(std::string_view command);
     // The lines of the last reply (SMTP's EHLO lists its extensions there).
     const std::vector<String>& replyLines() const { return replyLines_; }
     // Closes the socket and cleans up after a connection that ended.

@@ -16,6 +16,14 @@
 #   submission  Postfix            127.0.0.1:10587   AUTH LOGIN/PLAIN required (Dovecot SASL)
 #   NNTP        INN innd + nnrpd   127.0.0.1:11119   read and post, AUTHINFO optional
 #   NNTP        INN nnrpd          127.0.0.1:11120   AUTHINFO required (480 before it)
+# and encrypted, with certificates of a test authority made here (tls/ca.pem;
+# the server's certificate names localhost and ::1, so a connection to
+# 127.0.0.1 sees a certificate for another name):
+#   POP3        Dovecot            11111 STLS,                   11995 implicit
+#   SMTP        Postfix            10588 submission with STARTTLS, 10465 implicit
+#   NNTP        INN nnrpd          11121 STARTTLS,               11563 implicit
+# The plain ports above stay as they are (INN lists STARTTLS there too and
+# refuses it with 580, as any INN without a certificate does).
 # Mail to <user>@anything goes into that user's Maildir when <user> is one of
 # the mail users below, everything else into testuser's. servers.env in the
 # state directory lists ports, users, passwords, Maildirs and groups.
@@ -34,6 +42,12 @@ SMTP_PORT=$((10025 + OFFSET))
 SUBMISSION_PORT=$((10587 + OFFSET))
 NNTP_PORT=$((11119 + OFFSET))
 NNTP_AUTH_PORT=$((11120 + OFFSET))
+POP3_STLS_PORT=$((11111 + OFFSET))
+POP3S_PORT=$((11995 + OFFSET))
+SUBMISSION_TLS_PORT=$((10588 + OFFSET))
+SMTPS_PORT=$((10465 + OFFSET))
+NNTP_TLS_PORT=$((11121 + OFFSET))
+NNTPS_PORT=$((11563 + OFFSET))
 MAIL_UID=${KESTO_MAIL_UID:-5000}
 # One Maildir per user so that tests of different areas do not see each
 # other's mail: testuser (the default recipient), otheruser, one per area.
@@ -160,6 +174,83 @@ service anvil {
 EOF
 }
 
+# A test certificate authority, the servers' certificate (localhost and ::1),
+# and for the client's refusals: an expired and a self-signed certificate.
+write_tls() {
+  local T=$STATE/tls
+  mkdir -p "$T/ca/new"; : > "$T/ca/index.txt"; echo 01 > "$T/ca/serial"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Kesto Test CA" \
+    -keyout "$T/ca.key" -out "$T/ca.pem" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$T/server.key" -out "$T/server.csr" 2>/dev/null
+  printf 'subjectAltName=DNS:localhost,IP:::1\n' > "$T/san.ext"
+  openssl x509 -req -in "$T/server.csr" -CA "$T/ca.pem" -CAkey "$T/ca.key" -CAcreateserial -days 3650 \
+    -extfile "$T/san.ext" -out "$T/server.pem" 2>/dev/null
+  cat > "$T/ca/ca.cnf" <<EOF
+[ca]
+default_ca = test
+[test]
+dir = $T/ca
+database = $T/ca/index.txt
+new_certs_dir = $T/ca/new
+serial = $T/ca/serial
+default_md = sha256
+policy = any
+copy_extensions = copy
+[any]
+commonName = supplied
+EOF
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:::1" \
+    -keyout "$T/expired.key" -out "$T/expired.csr" 2>/dev/null
+  openssl ca -batch -config "$T/ca/ca.cnf" -cert "$T/ca.pem" -keyfile "$T/ca.key" \
+    -startdate 20200101000000Z -enddate 20200201000000Z -in "$T/expired.csr" -out "$T/expired.pem" 2>/dev/null
+  openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=localhost" \
+    -addext "subjectAltName=DNS:localhost,IP:::1" -keyout "$T/selfsigned.key" -out "$T/selfsigned.pem" 2>/dev/null
+  chmod 755 "$T"; chmod 644 "$T"/*.pem "$T"/*.key
+}
+
+# The encrypted POP3 ports: a second Dovecot on the same users and Maildirs
+# (one instance cannot offer STLS on one port and keep another plain).
+write_dovecot_tls() {
+  local D=$STATE/dovecot-tls
+  mkdir -p "$D"
+  cat > "$D/dovecot.conf" <<EOF
+instance_name = test-pop3-tls
+base_dir = $D/run
+state_dir = $D/state
+log_path = $STATE/log/dovecot-tls.log
+protocols = pop3
+listen = 127.0.0.1, ::1
+ssl = required
+ssl_cert = <$STATE/tls/server.pem
+ssl_key = <$STATE/tls/server.key
+auth_mechanisms = plain login
+auth_failure_delay = 0
+mail_location = maildir:$STATE/mail/%u
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%u $STATE/dovecot/users
+}
+userdb {
+  driver = passwd-file
+  args = username_format=%u $STATE/dovecot/users
+}
+service pop3-login {
+  inet_listener pop3 {
+    port = $POP3_STLS_PORT
+  }
+  inet_listener pop3s {
+    port = $POP3S_PORT
+    ssl = yes
+  }
+}
+service anvil {
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
+}
+EOF
+}
+
 write_postfix() {
   local P=$STATE/postfix u regexp=""
   mkdir -p "$P/etc" "$P/queue"
@@ -177,9 +268,9 @@ myhostname = localhost
 mydomain = localdomain
 myorigin = localhost
 mydestination =
-inet_interfaces = loopback-only
-inet_protocols = ipv4
-mynetworks = 127.0.0.0/8
+inet_interfaces = 127.0.0.1, [::1]
+inet_protocols = all
+mynetworks = 127.0.0.0/8 [::1]/128
 relayhost =
 alias_maps =
 alias_database =
@@ -211,7 +302,32 @@ EOF
   -o syslog_name=postfix/submission
   -o smtpd_client_restrictions=permit_sasl_authenticated,reject
   -o smtpd_relay_restrictions=permit_sasl_authenticated,reject
+127.0.0.1:$SUBMISSION_TLS_PORT inet n - n - - smtpd
+  -o syslog_name=postfix/submission-tls
+  -o smtpd_tls_security_level=encrypt
+  -o smtpd_tls_auth_only=yes
+  -o smtpd_tls_cert_file=$STATE/tls/server.pem
+  -o smtpd_tls_key_file=$STATE/tls/server.key
+  -o smtpd_client_restrictions=permit_sasl_authenticated,reject
+  -o smtpd_relay_restrictions=permit_sasl_authenticated,reject
+127.0.0.1:$SMTPS_PORT inet n - n - - smtpd
+  -o syslog_name=postfix/smtps
+  -o smtpd_tls_wrappermode=yes
+  -o smtpd_tls_security_level=encrypt
+  -o smtpd_tls_cert_file=$STATE/tls/server.pem
+  -o smtpd_tls_key_file=$STATE/tls/server.key
+  -o smtpd_client_restrictions=permit_sasl_authenticated,reject
+  -o smtpd_relay_restrictions=permit_sasl_authenticated,reject
+[::1]:$SUBMISSION_TLS_PORT inet n - n - - smtpd
+  -o syslog_name=postfix/submission-tls6
+  -o smtpd_tls_security_level=encrypt
+  -o smtpd_tls_auth_only=yes
+  -o smtpd_tls_cert_file=$STATE/tls/server.pem
+  -o smtpd_tls_key_file=$STATE/tls/server.key
+  -o smtpd_client_restrictions=permit_sasl_authenticated,reject
+  -o smtpd_relay_restrictions=permit_sasl_authenticated,reject
 pickup    unix  n - n 60    1 pickup
+tlsmgr    unix  - - n 1000? 1 tlsmgr
 cleanup   unix  n - n -     0 cleanup
 qmgr      unix  n - n 300   1 qmgr
 rewrite   unix  - - n -     - trivial-rewrite
@@ -307,6 +423,11 @@ access "authenticated" {
     access: RPAN
 }
 EOF
+  # the encrypted readers (nnrpd -p ... with this configuration)
+  sed "s|^port:.*|port:              $NNTP_TLS_PORT|" "$N/etc/inn.conf" > "$N/etc/inn-tls.conf"
+  printf 'tlscertfile:       %s\ntlskeyfile:        %s\n' "$N/etc/tls-cert.pem" "$N/etc/tls-key.pem" >> "$N/etc/inn-tls.conf"
+  install -m 644 "$STATE/tls/server.pem" "$N/etc/tls-cert.pem"
+  install -m 600 "$STATE/tls/server.key" "$N/etc/tls-key.pem"
   grep -v '^local\.' /usr/lib/news/examples/active > "$N/db/active"   # control*, junk
   : > "$N/db/active.times"
   : > "$N/db/newsgroups"
@@ -327,7 +448,11 @@ start_dovecot() {
   dovecot -c "$STATE/dovecot/dovecot.conf" </dev/null >>"$STATE/log/dovecot.out" 2>&1 \
     || { cat "$STATE/log/dovecot.out" >&2; die "dovecot start failed"; }
   wait_port "$POP3_PORT" dovecot
-  log "dovecot up on $POP3_PORT in $(( $(now_ms) - t0 )) ms"
+  rm -rf "$STATE/dovecot-tls/run"
+  dovecot -c "$STATE/dovecot-tls/dovecot.conf" </dev/null >>"$STATE/log/dovecot-tls.out" 2>&1 \
+    || { cat "$STATE/log/dovecot-tls.out" >&2; die "dovecot (TLS) start failed"; }
+  wait_port "$POP3_STLS_PORT" dovecot; wait_port "$POP3S_PORT" dovecot
+  log "dovecot up on $POP3_PORT (TLS $POP3_STLS_PORT/$POP3S_PORT) in $(( $(now_ms) - t0 )) ms"
 }
 
 start_postfix() {
@@ -336,6 +461,7 @@ start_postfix() {
   postfix -c "$STATE/postfix/etc" check </dev/null >>"$STATE/log/postfix.out" 2>&1  # creates queue dirs
   postfix -c "$STATE/postfix/etc" start >/dev/null 2>&1 || { tail "$STATE/log/postfix.log" >&2; die "postfix start failed"; }
   wait_port "$SMTP_PORT" postfix; wait_port "$SUBMISSION_PORT" postfix
+  wait_port "$SUBMISSION_TLS_PORT" postfix; wait_port "$SMTPS_PORT" postfix
   log "postfix up on $SMTP_PORT/$SUBMISSION_PORT in $(( $(now_ms) - t0 )) ms"
 }
 
@@ -364,7 +490,14 @@ start_inn() {
   for g in "${NEWSGROUPS[@]}"; do "$INNBIN/ctlinnd" -s newgroup "${g%%:*}" y test-servers; done
   "$INNBIN/nnrpd" -D -b 127.0.0.1 -p "$NNTP_AUTH_PORT" -c readers-auth.conf </dev/null >>"$STATE/log/nnrpd-auth.out" 2>&1
   wait_port "$NNTP_AUTH_PORT" nnrpd
-  log "INN up on $NNTP_PORT (+ nnrpd $NNTP_AUTH_PORT) in $(( $(now_ms) - t0 )) ms"
+  INNCONF=$N/etc/inn-tls.conf "$INNBIN/nnrpd" -D -b 127.0.0.1 -p "$NNTP_TLS_PORT" \
+    </dev/null >>"$STATE/log/nnrpd-tls.out" 2>&1
+  INNCONF=$N/etc/inn-tls.conf "$INNBIN/nnrpd" -D -S -b 127.0.0.1 -p "$NNTPS_PORT" \
+    </dev/null >>"$STATE/log/nnrpd-tls.out" 2>&1
+  INNCONF=$N/etc/inn-tls.conf "$INNBIN/nnrpd" -D -b ::1 -p "$NNTP_TLS_PORT" \
+    </dev/null >>"$STATE/log/nnrpd-tls.out" 2>&1 || true
+  wait_port "$NNTP_TLS_PORT" nnrpd; wait_port "$NNTPS_PORT" nnrpd
+  log "INN up on $NNTP_PORT (+ nnrpd $NNTP_AUTH_PORT, TLS $NNTP_TLS_PORT/$NNTPS_PORT) in $(( $(now_ms) - t0 )) ms"
 }
 
 write_aiosmtpd() {
@@ -403,6 +536,14 @@ write_env() {
     echo "NNTP_GROUPS=$(for g in "${NEWSGROUPS[@]}"; do printf '%s\n' "${g%%:*}"; done | paste -sd,)"
     echo "INNCONF=$STATE/inn/etc/inn.conf"
     echo "INNBIN=$INNBIN"
+    echo "TLS_CA_FILE=$STATE/tls/ca.pem"
+    echo "TLS_DIR=$STATE/tls"
+    echo "POP3_STLS_PORT=$POP3_STLS_PORT"
+    echo "POP3S_PORT=$POP3S_PORT"
+    echo "SUBMISSION_TLS_PORT=$SUBMISSION_TLS_PORT"
+    echo "SMTPS_PORT=$SMTPS_PORT"
+    echo "NNTP_TLS_PORT=$NNTP_TLS_PORT"
+    echo "NNTPS_PORT=$NNTPS_PORT"
   } > "$STATE/servers.env.tmp"
   mv "$STATE/servers.env.tmp" "$STATE/servers.env"
 }
@@ -425,9 +566,10 @@ start_all() {
   fi
   rm -rf "$STATE"; mkdir -p "$STATE/log"; chmod 755 "$STATE"
   STARTING=1
-  for p in "$POP3_PORT" "$SMTP_PORT" "$SUBMISSION_PORT" "$NNTP_PORT" "$NNTP_AUTH_PORT"; do assert_port_free "$p"; done
+  for p in "$POP3_PORT" "$SMTP_PORT" "$SUBMISSION_PORT" "$NNTP_PORT" "$NNTP_AUTH_PORT" "$POP3_STLS_PORT" \
+           "$POP3S_PORT" "$NNTP_TLS_PORT" "$NNTPS_PORT"; do assert_port_free "$p"; done
   echo "$SMTP_IMPL" > "$STATE/smtp_impl"
-  write_dovecot; write_inn
+  write_tls; write_dovecot; write_dovecot_tls; write_inn
   if [ "$SMTP_IMPL" = postfix ]; then write_postfix; else write_aiosmtpd; fi
   start_dovecot
   if [ "$SMTP_IMPL" = postfix ]; then start_postfix; else start_aiosmtpd; fi
@@ -463,6 +605,9 @@ stop_all() {
   if p=$(pid_of "$STATE/aiosmtpd/pid"); then kill -TERM "$p"; pids+=("$p"); names+=(aiosmtpd); fi
   if p=$(pid_of "$STATE/dovecot/run/master.pid"); then
     kill -TERM "$p"; pids+=("$p"); names+=(dovecot)
+  fi
+  if p=$(pid_of "$STATE/dovecot-tls/run/master.pid"); then
+    kill -TERM "$p"; pids+=("$p"); names+=("dovecot (TLS)")
   fi
   # 2. wait for them (10 s each at most, then SIGKILL)
   for i in "${!pids[@]}"; do

@@ -37,6 +37,19 @@ std::string FakeConnection::readLine() {
     }
 }
 
+std::string FakeConnection::readSome() {
+    if (!buffer_.empty()) {
+        std::string some;
+        some.swap(buffer_);
+        return some;
+    }
+    char chunk[65536];
+    ssize_t n = fd_ < 0 ? 0 : ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return std::string();
+    received.append(chunk, static_cast<size_t>(n));
+    return std::string(chunk, static_cast<size_t>(n));
+}
+
 std::string FakeConnection::readAll() {
     std::string all;
     all.swap(buffer_);

@@ -14,6 +14,9 @@ public:
     void send(std::string_view bytes);
     // The next line the client sent, without its CR LF ("" at the end).
     std::string readLine();
+    // Whatever the client sends next, at least one byte ("" once it closed):
+    // for what is not made of lines, such as the start of a TLS handshake.
+    std::string readSome();
     // Everything the client sends until it closes its side.
     std::string readAll();
     // Sends a line with CR LF after checking (by the test) the command.
