@@ -114,6 +114,7 @@ int32_t MessageListener::start() {
     while (wakeRead_ >= 0 && ::read(wakeRead_, drain, sizeof drain) > 0) {
     }
     int32_t rc = openSocket();
+    failedToOpen_ = rc != 0;
     if (rc != 0) return rc;
     rc = Thread::start();
     if (rc != 0) closeSocket();

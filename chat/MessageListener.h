@@ -44,6 +44,8 @@ public:
     // known to the caller at once (the diagnostic line is written too), then
     // starts the thread. 0 or the errno value.
     int32_t start() override;
+    // The last start failed at the socket (not at the thread).
+    bool failedToOpen() const { return failedToOpen_; }
     int32_t requestStop() override;
     // The port actually listened on (for port 0 in tests); 0 when closed.
     int32_t boundPort() const { return boundPort_.load(); }
@@ -67,6 +69,7 @@ private:
     ChatResolver* resolver_ = nullptr;
     String localAddress_;
     int readTimeoutMs_;
+    bool failedToOpen_ = false;
     int listenFd_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

@@ -28,6 +28,10 @@ public:
     // saved: stop both, take the new ports, start again when enabled (the
     // failure box is shown here).
     virtual void restart() = 0;
+    // The main window's "Attivo": off stops only the listener (the window
+    // and its history stay); on starts it again when the chat is enabled
+    // and its window runs. False when reception could not be started.
+    virtual bool setReceiving(bool on) { (void)on; return false; }
 };
 
 // The program's chat service over the application's configuration.

@@ -55,3 +55,24 @@ TEST(ChatMessageHandler, ActsByTheStateOfTheWindow) {
 }
 
 }  // namespace
+
+#include "chat/LocalMachine.h"
+#include "tests/chat/ChatTestSupport.h"
+
+TEST(LocalMachine, NamesTheAddressPeersCanReach) {
+    TableResolver r;
+    r.forward = {{"loop", {"127.0.1.1"}}, {"lan", {"127.0.1.1", "192.168.1.4"}}};
+    struct {
+        const char* host;
+        std::vector<String> interfaces;
+        const char* text;
+    } table[] = {
+        {"", {}, "Nome macchina sconosciuto"},
+        {"lan", {"10.1.1.1"}, "lan - 192.168.1.4"},        // the name's own LAN address first
+        {"loop", {"127.0.0.1", "10.1.1.1"}, "loop - 10.1.1.1"},   // loopback only: an interface's
+        {"loop", {"127.0.0.1"}, "loop - 127.0.1.1"},       // nothing better to show
+        {"ignoto", {"10.1.1.1"}, "ignoto - 10.1.1.1"},
+        {"ignoto", {}, "ignoto - IP sconosciuto"},
+    };
+    for (const auto& c : table) EXPECT_EQ(localMachineText(c.host, r, c.interfaces).str(), c.text) << c.host;
+}

@@ -3,7 +3,6 @@
 #include <memory>
 #include "base/MessageBox.h"
 #include "windows/AppServices.h"
-#include "windows/ChatService.h"
 #include "windows/Entries.h"
 #include "windows/MessageWindowOpener.h"
 
@@ -27,4 +26,3 @@ bool openMessageWindow(AppServices&, const MessageWindowParams& params) {
     return false;
 }
 
-std::unique_ptr<ChatService> createChatService(AppServices&) { return nullptr; }
