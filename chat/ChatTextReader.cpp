@@ -32,6 +32,11 @@ void ChatTextReader::endLine() {
         state_ = State::Complete;
         return;
     }
+    // Empty lines count too: a flood of bare line ends must meet the cap.
+    if (text_.size() + 2 + line_.size() > maxTextBytes_) {
+        state_ = State::TooLarge;
+        return;
+    }
     if (lines_) text_.append("\r\n");
     text_.append(line_.view());
     lines_ = true;

@@ -97,6 +97,13 @@ TEST(ChatTextReader, TextPastTheCapIsDeliveredTruncated) {
     EXPECT_EQ(o.text, std::string("uno\r\ndue\r\n") + chatwire::kTruncatedLine);
 }
 
+TEST(ChatTextReader, BareLineEndsMeetTheCapToo) {
+    std::string wire(100, '\n');
+    Outcome o = readInPieces(wire, {wire.size()}, 12);
+    EXPECT_EQ(o.state, State::TooLarge);
+    EXPECT_LE(o.text.size(), 12u + 2 + std::string(chatwire::kTruncatedLine).size());
+}
+
 TEST(ChatTextReader, NothingReceivedIsKnown) {
     ChatTextReader reader(chatwire::kMaxTextBytes);
     reader.endOfData();
