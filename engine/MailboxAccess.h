@@ -19,6 +19,7 @@
 #include "base/LineStream.h"
 #include "base/ResultCode.h"
 #include "base/String.h"
+#include "net/TlsPolicy.h"
 
 class Mailbox;
 class Message;
@@ -99,6 +100,9 @@ public:
     // True when remove only marks the message and the deletion happens at
     // disconnect (POP3 deletes at QUIT); a folder deletes at once.
     virtual bool deletesAtDisconnect() { return false; }
+    // The certificate refused by the last failed connect (kCertificateRefused),
+    // for the question that lets the user accept it; empty host otherwise.
+    virtual CertificateIssue certificateIssue() { return CertificateIssue(); }
 
 protected:
     Mailbox* mailbox_ = nullptr;

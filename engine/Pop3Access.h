@@ -19,6 +19,7 @@ public:
     using LineStream::writeLine;
     bool writeLine(std::string_view text, size_t& count) override { return client_.writeLine(text, count); }
 
+    CertificateIssue certificateIssue() override { return client_.certificateIssue(); }
     int32_t connect() override { return client_.connect(); }
     int32_t disconnect() override { return client_.quit(); }
     int32_t abort() override;

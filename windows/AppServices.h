@@ -10,6 +10,7 @@
 #include "base/MessageLoop.h"
 #include "base/String.h"
 
+class AcceptedCertificates;
 class AddressBook;
 class ChatService;
 class Configuration;
@@ -45,4 +46,8 @@ public:
 
     // The chat service; null in programs and tests without chat.
     virtual ChatService* chat() = 0;
+
+    // The certificates the user accepted (Kesto.certs), for the question
+    // after a refused one; null where none are kept.
+    virtual AcceptedCertificates* acceptedCertificates() { return nullptr; }
 };
