@@ -79,7 +79,7 @@ bool Base64Decoder::feed(const char* text, size_t length) {
     size_t n = 0;
     while (p < end) {
         // Fast path: four alphabet characters in a row.
-        if (have_ == 0) {
+        if (carry_.have == 0) {
             while (end - p >= 4 && n + 3 <= sizeof out) {
                 unsigned a = table.value[p[0]], b = table.value[p[1]], c = table.value[p[2]], d = table.value[p[3]];
                 if ((a | b | c | d) >= 64) break;
@@ -98,10 +98,11 @@ bool Base64Decoder::feed(const char* text, size_t length) {
         }
         unsigned char v = table.value[*p++];
         if (v == 255) continue;
-        group_[have_++] = v;
-        if (have_ == 4) {
-            n += groupBytes(group_, 4, out + n);
-            have_ = 0;
+        if (v == 64) sawPadding_ = true;
+        carry_.group[carry_.have++] = v;
+        if (carry_.have == 4) {
+            n += groupBytes(carry_.group, 4, out + n);
+            carry_.have = 0;
             if (n + 3 > sizeof out) {
                 if (!put(out, n)) return false;
                 n = 0;
@@ -112,11 +113,17 @@ bool Base64Decoder::feed(const char* text, size_t length) {
 }
 
 bool Base64Decoder::endLine() {
-    int have = have_;
-    have_ = 0;
+    int have = carry_.have;
+    carry_.have = 0;
+    sawPadding_ = false;
     if (have < 2) return true;
     unsigned char out[3];
-    return put(out, groupBytes(group_, have, out));
+    return put(out, groupBytes(carry_.group, have, out));
+}
+
+bool Base64Decoder::endBodyLine() {
+    if (sawPadding_) return endLine();
+    return true;
 }
 
 String decodeBase64(std::string_view line) {

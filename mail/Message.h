@@ -92,9 +92,12 @@ public:
 
 private:
     bool readSourceLine(LineStream& source, String& line);
-    void parseHeaderSection(LineStream& source);
+    void parseHeaderSection(LineStream& source, bool partHeaders);
     void processHeaderLine(LineStream& source, String& line, bool& haveNext, String& next);
-    void applyParameter(std::string_view text);
+    void processContentField(LineStream& source, std::string_view name, std::string_view text, bool& haveNext,
+                             String& next);
+    template <class Take>
+    void readContinuations(LineStream& source, bool& haveNext, String& next, Take take);
     void drain(LineStream& source);
     bool writeEncodingLine(LineStream& sink);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 #include "base/String.h"
+#include "mail/Base64.h"
 
 struct MessageParseState {
     int32_t partStart = 0;        // delimiter count when the current part began
@@ -17,5 +18,6 @@ struct MessageParseState {
     bool endOfInput = false;      // readMessageLine has delivered its last line
     bool sourceDrained = false;   // the source said it had no more lines
     bool logicalLineOpen = false; // quoted-printable: a soft break is pending
+    Base64Carry base64;           // a group running on into the next line of the part
     std::vector<String> boundaryStack;  // of the enclosing multiparts, innermost last
 };

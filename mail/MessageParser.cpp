@@ -6,6 +6,7 @@
 #include <cstring>
 #include "mail/Address.h"
 #include "mail/Base64.h"
+#include "mail/HeaderParameters.h"
 #include "mail/HeaderWords.h"
 #include "mail/PrivateHeaders.h"
 #include "mail/QuotedPrintable.h"
@@ -15,14 +16,23 @@ namespace {
 
 enum DelimiterKind { NotDelimiter, Delimiter, ClosingDelimiter };
 
-// "--" + boundary, or "--" + boundary + "--"; compared exactly.
+bool onlyBlanks(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != '\t') return false;
+    return true;
+}
+
+// "--" + boundary, or "--" + boundary + "--", compared exactly; blanks after
+// them are transport padding some gateways add, not a different line.
 DelimiterKind delimiterKind(const String& line, const String& boundary) {
     size_t b = boundary.size();
     size_t n = line.size();
     if (n < b + 2 || line[0] != '-' || line[1] != '-') return NotDelimiter;
     if (std::memcmp(line.data() + 2, boundary.data(), b) != 0) return NotDelimiter;
-    if (n == b + 2) return Delimiter;
-    if (n == b + 4 && line[int(b) + 2] == '-' && line[int(b) + 3] == '-') return ClosingDelimiter;
+    const char* rest = line.data() + b + 2;
+    size_t restSize = n - b - 2;
+    if (onlyBlanks(rest, restSize)) return Delimiter;
+    if (restSize >= 2 && rest[0] == '-' && rest[1] == '-' && onlyBlanks(rest + 2, restSize - 2)) return ClosingDelimiter;
     return NotDelimiter;
 }
 
@@ -121,65 +131,103 @@ bool Message::readMessageLine(LineStream& source, String& line) {
     return true;
 }
 
-// Only the first parameter of a line is read. Its value ends at the closing
-// quote, or for an unquoted value at the first ';' or blank, so that further
-// parameters on the same line stay out of it.
-void Message::applyParameter(std::string_view text) {
-    size_t eq = text.find('=');
-    if (text.empty() || eq == std::string_view::npos) return;
-    std::string_view name = trimBlanks(text.substr(0, eq));
-    std::string_view value = text.substr(eq + 1);
-    if (!value.empty() && value.front() == '"') {
-        value.remove_prefix(1);
-        size_t quote = value.find('"');
-        if (quote != std::string_view::npos) {
-            value = value.substr(0, quote);
-        } else if (!value.empty() && value.back() == ';') {
-            value.remove_suffix(1);
+// Reads the continuation lines of the field just read, handing each to
+// `take`; the first other line is handed back in `next`.
+template <class Take>
+void Message::readContinuations(LineStream& source, bool& haveNext, String& next, Take take) {
+    String more;
+    for (;;) {
+        if (!readMessageLine(source, more)) {
+            haveNext = false;
+            return;
         }
-    } else {
-        // An unquoted value runs to the next ";"; blanks inside stay (broken
-        // senders write filename=Fattura marzo.pdf), blanks after it go.
-        size_t stop = value.find(';');
-        if (stop != std::string_view::npos) value = value.substr(0, stop);
-        value = trimBlanks(value);
+        if (more.isEmpty() || !isBlank(more[0])) {
+            next.str().swap(more.str());
+            haveNext = true;
+            return;
+        }
+        take(more);
     }
-    if (equalsIgnoreCase(name, "boundary")) {
+}
+
+// Content-Type and Content-Disposition with every parameter of the field, on
+// its first line and on its continuation lines. Parameters are read from the
+// raw text, so that neither quotes nor an encoded word can move them; a name
+// given as encoded words is decoded afterwards.
+void Message::processContentField(LineStream& source, std::string_view name, std::string_view text, bool& haveNext,
+                                  String& next) {
+    bool contentType = equalsIgnoreCase(name, "Content-Type");
+    HeaderParameters parameters;
+    std::string_view value = text;
+    size_t semicolon = value.find(';');
+    if (semicolon != std::string_view::npos) {
+        parameters.addLine(value.substr(semicolon + 1));
+        value = value.substr(0, semicolon);
+    }
+    bool multipartType = false;
+    if (contentType) {
+        // Blanks around the words are not part of them ("text/plain " occurs).
+        size_t slash = value.find('/');
+        std::string_view type = trimBlanks(value.substr(0, slash));
+        part.subtype = slash == std::string_view::npos ? String() : String(trimBlanks(value.substr(slash + 1)));
+        multipartType = equalsIgnoreCase(type, "multipart");
+        if (multipartType) multipart = true;
+        // A message/rfc822 part stays one text part: its headers are shown as
+        // the first lines of its text rather than read as a message of its own.
+        else if (equalsIgnoreCase(type, "text") || equalsIgnoreCase(type, "message")) part.kind = MessagePart::KindText;
+        else part.kind = MessagePart::KindData;
+    } else {
+        std::string_view v = trimBlanks(value);
+        if (equalsIgnoreCase(v, "inline")) part.disposition = MessagePart::DispositionInline;
+        else if (equalsIgnoreCase(v, "attachment")) part.disposition = MessagePart::DispositionAttachment;
+    }
+    // (`name` and `text` point into the field's first line, which reading the
+    // continuation lines leaves alone.)
+    readContinuations(source, haveNext, next, [&](const String& line) { parameters.addLine(line.view().substr(1)); });
+
+    String found;
+    // Only a multipart takes a boundary: one on any other part would stand in
+    // for the enclosing one, and the parts after it would be lost.
+    if (multipartType && parameters.find("boundary", found)) {
         if (!boundary.isEmpty()) parse_.boundaryStack.push_back(boundary);
-        boundary = String(value);
-    } else if (equalsIgnoreCase(name, "name") || equalsIgnoreCase(name, "filename")) {
-        part.fileName = String(value);
+        boundary = found;
+    }
+    if (contentType && parameters.find("charset", found)) part.charset = found;
+    // Each field names the file by its own parameter first, then by the other's.
+    bool longForm = false;
+    String charset;
+    if (parameters.find(contentType ? "name" : "filename", found, &charset, &longForm) ||
+        parameters.find(contentType ? "filename" : "name", found, &charset, &longForm)) {
+        part.fileName = !longForm && found.find("=?") >= 0 ? decodeHeaderWords(found.view()) : found;
+        part.fileNameCharset = charset;
     }
 }
 
 void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveNext, String& next) {
+    // A continuation line of a field that is not read further: its text, and
+    // any parameter in it, belong to that field (a folded Subject keeps its
+    // first line; a boundary in an X- header changes nothing).
+    if (rawLine.isEmpty() || isBlank(rawLine[0])) return;
+    size_t rawColon = rawLine.view().find(':');
+    if (rawColon != std::string_view::npos) {
+        std::string_view name = rawLine.view().substr(0, rawColon);
+        if (equalsIgnoreCase(name, "Content-Type") || equalsIgnoreCase(name, "Content-Disposition")) {
+            processContentField(source, name, dropOneSpace(rawLine.view().substr(rawColon + 1)), haveNext, next);
+            return;
+        }
+    }
+
     String decodedLine;
     bool hasWords = rawLine.find("=?") >= 0;
     if (hasWords) decodedLine = decodeHeaderWords(rawLine.view());
     std::string_view line = hasWords ? decodedLine.view() : rawLine.view();
     if (line.empty()) return;
-
-    if (isBlank(line.front())) {
-        // A continuation line: only its parameter counts; a folded value is
-        // not joined (a folded Subject keeps its first line).
-        line.remove_prefix(1);
-        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-        applyParameter(line);
-        return;
-    }
+    // Other fields take no parameters: the value before a ';' is the value.
     std::string_view whole = line;
-    std::string_view parameters;
     size_t semicolon = line.find(';');
-    if (semicolon != std::string_view::npos) {
-        parameters = line.substr(semicolon + 1);
-        while (!parameters.empty() && parameters.front() == ' ') parameters.remove_prefix(1);
-        line = line.substr(0, semicolon);
-    }
+    if (semicolon != std::string_view::npos) line = line.substr(0, semicolon);
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        applyParameter(parameters);
-        return;
-    }
+    if (colon == std::string_view::npos) return;
     std::string_view name = line.substr(0, colon);
     std::string_view value = dropOneSpace(line.substr(colon + 1));
     std::string_view wholeValue = dropOneSpace(whole.substr(colon + 1));
@@ -191,25 +239,15 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
         String trimmed(value);
         trimmed.trim();
         appendToList(*field, trimmed.view());
-        applyParameter(parameters);
         // Continuation lines of an address list are joined to it without a
         // separator; the first other line is the next header line.
-        String more;
-        for (;;) {
-            if (!readMessageLine(source, more)) {
-                haveNext = false;
-                return;
-            }
-            if (more.isEmpty() || !isBlank(more[0])) {
-                next.str().swap(more.str());
-                haveNext = true;
-                return;
-            }
+        readContinuations(source, haveNext, next, [&](const String& more) {
             String piece = more.find("=?") >= 0 ? decodeHeaderWords(more.view()) : more;
             piece = piece.mid(1);
             piece.trim();
             field->append(piece.view());
-        }
+        });
+        return;
     }
 
     if (equalsIgnoreCase(name, "Subject")) subject = String(wholeValue);
@@ -220,31 +258,23 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
     else if (equalsIgnoreCase(name, "References")) references = String(wholeValue);
     else if (isPrivateHeader(name, privateProviderField)) provider = String(wholeValue);
     else if (isPrivateHeader(name, privateSentFolderField)) sentFolder = String(wholeValue);
-    else if (equalsIgnoreCase(name, "Content-Type")) {
-        // Blanks around the words are not part of them ("text/plain " occurs).
-        size_t slash = value.find('/');
-        std::string_view type = trimBlanks(value.substr(0, slash));
-        part.subtype = slash == std::string_view::npos ? String() : String(trimBlanks(value.substr(slash + 1)));
-        if (equalsIgnoreCase(type, "multipart")) multipart = true;
-        else if (equalsIgnoreCase(type, "text") || equalsIgnoreCase(type, "message")) part.kind = MessagePart::KindText;
-        else part.kind = MessagePart::KindData;
-    } else if (equalsIgnoreCase(name, "Content-Transfer-Encoding")) {
+    else if (equalsIgnoreCase(name, "Content-Transfer-Encoding")) {
         std::string_view v = trimBlanks(value);
         if (equalsIgnoreCase(v, "base64")) part.transferEncoding = MessagePart::EncodingBase64;
         else if (equalsIgnoreCase(v, "7bit")) part.transferEncoding = MessagePart::Encoding7bit;
         else if (equalsIgnoreCase(v, "8bit")) part.transferEncoding = MessagePart::Encoding8bit;
         else if (equalsIgnoreCase(v, "binary")) part.transferEncoding = MessagePart::EncodingBinary;
         else if (equalsIgnoreCase(v, "quoted-printable")) part.transferEncoding = MessagePart::EncodingQuotedPrintable;
-    } else if (equalsIgnoreCase(name, "Content-Disposition")) {
-        std::string_view v = trimBlanks(value);
-        if (equalsIgnoreCase(v, "inline")) part.disposition = MessagePart::DispositionInline;
-        else if (equalsIgnoreCase(v, "attachment")) part.disposition = MessagePart::DispositionAttachment;
     }
-    applyParameter(parameters);
 }
 
-void Message::parseHeaderSection(LineStream& source) {
+void Message::parseHeaderSection(LineStream& source, bool partHeaders) {
     parse_.inHeaders = true;
+    // A part's header section ends early at a delimiter of the multipart it
+    // is in: broken senders leave out the empty line of a part without a body,
+    // and the next part must not vanish into this one.
+    String enclosing = partHeaders ? boundary : String();
+    size_t enclosingDepth = parse_.boundaryStack.size();
     String line, next;
     bool haveNext = false;
     for (;;) {
@@ -255,6 +285,16 @@ void Message::parseHeaderSection(LineStream& source) {
             break;
         }
         if (line.isEmpty()) break;
+        if (partHeaders && delimiterKind(line, enclosing) != NotDelimiter) {
+            // The part was a multipart of its own: its boundary goes again.
+            boundary = enclosing;
+            parse_.boundaryStack.resize(enclosingDepth);
+            // The delimiter is read again, now as a line after the section.
+            parse_.heldBackLine.str().swap(line.str());
+            parse_.lineHeldBack = true;
+            --lineCount;
+            break;
+        }
         processHeaderLine(source, line, haveNext, next);
     }
     if (multipart && boundary.isEmpty()) multipart = false;
@@ -264,7 +304,7 @@ void Message::parseHeaderSection(LineStream& source) {
 bool Message::parseHeaders(LineStream& source) {
     reset();
     parse_ = MessageParseState();
-    parseHeaderSection(source);
+    parseHeaderSection(source, false);
     splitLists();
     return true;
 }
@@ -291,8 +331,9 @@ bool Message::nextPart(LineStream& source) {
     parse_.partStart = parse_.delimiterCount;
     parse_.partEnded = false;
     parse_.logicalLineOpen = false;
+    parse_.base64 = Base64Carry();
     part.reset();
-    parseHeaderSection(source);
+    parseHeaderSection(source, true);
     return true;
 }
 
@@ -307,19 +348,30 @@ bool Message::readBody(LineStream& source, LineStream& sink, size_t* count, std:
         total += n;
         return true;
     };
+    auto partOver = [&] {
+        return (multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded;
+    };
+    bool ended = false;
     while (ok) {
-        if ((multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded) break;
-        if (!readMessageLine(source, line)) break;
+        if (partOver() || !readMessageLine(source, line)) {
+            ended = true;
+            break;
+        }
         // The delimiter that ends the part is consumed, not written.
-        if ((multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded) break;
+        if (partOver()) {
+            ended = true;
+            break;
+        }
         switch (part.transferEncoding) {
         case MessagePart::EncodingBase64: {
-            Base64Decoder decoder(sink);
-            ok = decoder.feed(line.view()) && decoder.endLine();
+            // A group may run on into the next line (lines of 75 characters).
+            Base64Decoder decoder(sink, parse_.base64);
+            ok = decoder.feed(line.view()) && decoder.endBodyLine();
             total += static_cast<size_t>(decoder.written());
             break;
         }
         case MessagePart::EncodingQuotedPrintable: {
+            // "=00" gives a NUL byte like any other escape; the text keeps it.
             bool softBreak = false;
             decoded_.clear();
             StringStream text(decoded_);
@@ -340,6 +392,8 @@ bool Message::readBody(LineStream& source, LineStream& sink, size_t* count, std:
             break;
         }
         default: {
+            // Every line of a text part ends in CR LF, its last line included
+            // (the one before the delimiter's own CR LF).
             ok = writeAll(prefix);
             if (!ok) break;
             size_t n = 0;
@@ -349,6 +403,12 @@ bool Message::readBody(LineStream& source, LineStream& sink, size_t* count, std:
         }
         }
         if (limit > 0 && total >= limit) break;
+    }
+    if (ok && ended && parse_.base64.have > 0) {
+        // The part's last characters, when they were no whole group.
+        Base64Decoder decoder(sink, parse_.base64);
+        ok = decoder.endLine();
+        total += static_cast<size_t>(decoder.written());
     }
     if (count) *count = total;
     return ok;

@@ -28,6 +28,8 @@ struct MessagePart {
     int32_t disposition = DispositionInline;
     String fileName;    // the "name" or "filename" parameter; empty when none
     String subtype;     // after the "/" of the Content-Type ("plain", "html", "mixed")
+    String charset;     // the Content-Type's "charset" parameter as written; empty when none
+    String fileNameCharset;  // the charset a long-form name declared for its bytes; empty when none
 
     void reset() {
         kind = KindNone;
@@ -35,6 +37,8 @@ struct MessagePart {
         disposition = DispositionInline;
         fileName.clear();
         subtype.clear();
+        charset.clear();
+        fileNameCharset.clear();
     }
 };
 

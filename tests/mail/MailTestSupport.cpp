@@ -84,7 +84,9 @@ String describeMessage(LineStream& source) {
             out += "part " + String::fromInt(n) + ": kind=" + String::fromInt(message.part.kind).view() +
                    " encoding=" + String::fromInt(message.part.transferEncoding).view() +
                    " disposition=" + String::fromInt(message.part.disposition).view() +
-                   " subtype=" + message.part.subtype.view() + " name=" + message.part.fileName.view() + "\n";
+                   " subtype=" + message.part.subtype.view() + " name=" + escapeBytes(message.part.fileName.view()).view() +
+                   (message.part.fileNameCharset.isEmpty() ? String() : " name-charset=" + message.part.fileNameCharset).view() +
+                   "\n";
             body(out, message, source);
         }
     }

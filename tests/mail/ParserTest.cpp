@@ -42,12 +42,22 @@ TEST(ParserHeaders, ContentTypeParameters) {
         {"Content-Type: multipart/mixed; boundary=\"abc\"\r\n", true, "abc", "", 0, "mixed"},
         {"Content-Type: multipart/mixed;\r\n boundary=abc;\r\n", true, "abc", "", 0, "mixed"},
         {"Content-Type: Multipart/Alternative; BOUNDARY=\"b c\"\r\n", true, "b c", "", 0, "Alternative"},
-        // Only the first parameter of a line is read, and it ends where it ends.
-        {"Content-Type: text/plain; charset=us-ascii; name=\"a.txt\"\r\n", false, "", "", 1, "plain"},
+        // Every parameter of the field counts, wherever it stands; the first of a name wins.
+        {"Content-Type: text/plain; charset=us-ascii; name=\"a.txt\"\r\n", false, "", "a.txt", 1, "plain"},
         {"Content-Type: multipart/mixed; boundary=\"abc\"; charset=x\r\n", true, "abc", "", 0, "mixed"},
-        {"Content-Type: multipart/related; type=\"text/html\"; boundary=\"abc\"\r\n", false, "", "", 0, "related"},
-        // A boundary without a multipart type, and a multipart type without a boundary.
-        {"Content-Type: text/plain; boundary=\"abc\"\r\n", false, "abc", "", 1, "plain"},
+        {"Content-Type: multipart/related; type=\"text/html\"; boundary=\"abc\"\r\n", true, "abc", "", 0, "related"},
+        {"Content-Type: multipart/signed; micalg=pgp-sha256;\r\n protocol=\"application/pgp-signature\"; boundary=\"s\"\r\n",
+         true, "s", "", 0, "signed"},
+        {"Content-Type: multipart/mixed; boundary=a; boundary=b\r\n", true, "a", "", 0, "mixed"},
+        {"Content-Type: multipart/mixed; boundary = \"a;b\" ; x\r\n", true, "a;b", "", 0, "mixed"},
+        {"Content-Type: application/pdf; name=\"say \\\"hi\\\".pdf\"\r\n", false, "", "say \"hi\".pdf", 2, "pdf"},
+        {"Content-Type: application/pdf; name=\"=?utf-8?Q?caff=C3=A8?=.pdf\"\r\n", false, "", "caff\xC3\xA8.pdf", 2, "pdf"},
+        // Parameters come only from Content-Type and Content-Disposition.
+        {"Content-Type: multipart/mixed; boundary=a\r\nSubject: x; boundary=b\r\nX-A: y;\r\n boundary=c\r\n", true, "a", "", 0, "mixed"},
+        {"Content-Type: multipart/mixed\r\nno colon; boundary=b\r\n", false, "", "", 0, "mixed"},
+        // A boundary without a multipart type is not taken (in a part it would
+        // stand for the enclosing one), and a multipart type without a boundary.
+        {"Content-Type: text/plain; boundary=\"abc\"\r\n", false, "", "", 1, "plain"},
         {"Content-Type: multipart/mixed\r\n", false, "", "", 0, "mixed"},
         {"Content-Type: image/png;\r\n\tname=\"pic 1.png\"\r\n", false, "", "pic 1.png", 2, "png"},
         {"Content-Type: application/pdf\r\nContent-Disposition: attachment;\r\n filename=doc.pdf\r\n", false, "", "doc.pdf", 2, "pdf"},
@@ -66,6 +76,37 @@ TEST(ParserHeaders, ContentTypeParameters) {
         EXPECT_EQ(m.part.kind, c.kind) << c.headers;
         EXPECT_EQ(m.part.subtype, c.subtype) << c.headers;
     }
+}
+
+TEST(ParserHeaders, LongFormNames) {
+    struct Case {
+        const char* field;
+        const char* fileName;
+        const char* charset;
+    };
+    const Case cases[] = {
+        {"Content-Disposition: attachment; filename*=UTF-8''Fattura%20marzo%E2%82%AC.pdf", "Fattura marzo\xE2\x82\xAC.pdf", "UTF-8"},
+        {"Content-Disposition: attachment;\r\n filename*0*=iso-8859-1''citt%E0%20;\r\n filename*1*=%28a%29;\r\n filename*2=\" b.doc\"",
+         "citt\xE0 (a) b.doc", "iso-8859-1"},
+        {"Content-Type: application/pdf; name*1=b.pdf; name*0=a", "ab.pdf", ""},             // pieces in any order
+        {"Content-Type: application/pdf; name*0=a; name*2=c", "a", ""},                       // a gap ends the name
+        {"Content-Type: application/pdf; name*0=a; name*0=x; name*1=b", "ab", ""},            // the first of a number
+        {"Content-Type: application/pdf; name=\"plain.pdf\"; name*=UTF-8''long.pdf", "long.pdf", "UTF-8"},
+        {"Content-Type: application/pdf; name*1=b; name=\"plain.pdf\"", "plain.pdf", ""},     // no piece 0: the plain name
+        {"Content-Type: application/pdf; name*=UTF-8''100%25%zz%4", "100%%zz%4", "UTF-8"},      // broken escapes stay
+        {"Content-Type: application/pdf; name*=no-quotes%21", "no-quotes!", ""},
+        {"Content-Type: application/pdf; name*=UTF-8''=?utf-8?Q?x?=", "=?utf-8?Q?x?=", "UTF-8"},  // no encoded words here
+        {"Content-Type: application/pdf; name*999=x; name*1000=y; name*x=z", "", ""},
+    };
+    for (const auto& c : cases) {
+        Message m;
+        parse((std::string(c.field) + "\r\n\r\n").c_str(), m);
+        EXPECT_EQ(m.part.fileName, c.fileName) << c.field;
+        EXPECT_EQ(m.part.fileNameCharset, c.charset) << c.field;
+    }
+    Message m;
+    parse("Content-Type: text/plain; format=flowed; charset=\"UTF-8\"\r\n\r\n", m);
+    EXPECT_EQ(m.part.charset, "UTF-8");
 }
 
 TEST(ParserHeaders, EncodingAndDisposition) {
@@ -263,12 +304,13 @@ TEST(ParserParts, MissingClosingDelimiterEndsWithTheSource) {
     EXPECT_EQ(parts(message), (std::vector<std::string>{"preamble: ", "0/[]: one\\r\\n", "0/[]: ABCD"}));
 }
 
-TEST(ParserParts, DelimitersAreComparedExactly) {
+TEST(ParserParts, DelimitersAreComparedExactlyUpToTrailingBlanks) {
     std::string message =
         "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
-        "--b\r\n\r\n--B\r\n--b \r\n---b\r\n--bb\r\n--b--x\r\n--b--\r\n";
-    EXPECT_EQ(parts(message),
-              (std::vector<std::string>{"preamble: ", "0/[]: --B\\r\\n--b \\r\\n---b\\r\\n--bb\\r\\n--b--x\\r\\n"}));
+        "--b\r\n\r\n--B\r\n -b\r\n---b\r\n--bb\r\n--b--x\r\n--b -\r\n--b \t\r\n\r\ntwo\r\n--b--\t \r\nepilogue\r\n";
+    EXPECT_EQ(parts(message), (std::vector<std::string>{"preamble: ",
+                                                        "0/[]: --B\\r\\n -b\\r\\n---b\\r\\n--bb\\r\\n--b--x\\r\\n--b -\\r\\n",
+                                                        "0/[]: two\\r\\n"}));
 }
 
 TEST(ParserBody, QuotedPrintableLogicalLinesGetThePrefixOnce) {
@@ -322,7 +364,8 @@ TEST(ParserBody, PiecesOfAnyLimitJoinToTheWholePart) {
     std::string message =
         "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
         "--b\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
-        "one =\r\ntwo\r\n\r\n\r\nthree=\r\n\r\n--b\r\n\r\na\r\n\r\nb\r\n\r\n--b--\r\n";
+        "one =\r\ntwo\r\n\r\n\r\nthree=\r\n\r\n--b\r\n\r\na\r\n\r\nb\r\n\r\n"
+        "--b\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJ\r\nDRE\r\nVGRw\r\n--b--\r\n";
     std::vector<std::string> whole = parts(message);
     for (size_t limit : {1, 2, 5}) {
         String source(message);
@@ -340,11 +383,12 @@ TEST(ParserBody, PiecesOfAnyLimitJoinToTheWholePart) {
             while (count >= limit);
             got.push_back(body.str());
         }
-        ASSERT_EQ(got.size(), 2u);
+        ASSERT_EQ(got.size(), 3u);
         EXPECT_EQ(got[0], "> one two\r\n> \r\n> \r\n> three") << limit;
         EXPECT_EQ(got[1], "> a\r\n> \r\n> b\r\n") << limit;
+        EXPECT_EQ(got[2], "ABCDEFG") << limit;   // base64 groups run across the lines
     }
-    EXPECT_EQ(whole.size(), 3u);
+    EXPECT_EQ(whole.size(), 4u);
 }
 
 TEST(ParserBody, AFailingSinkIsReported) {
