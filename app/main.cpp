@@ -5,9 +5,9 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ProgramPaths.h"
-#include "app/SessionEnd.h"
 #include "ui/GuiThread.h"
 #include "ui/QtMessageBox.h"
+#include "ui/SessionEnd.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     {
         Application app(programDirectoryFor(executableDirectory()), currentDirectory());
         installQtMessageBox();
-        SessionEnd sessionEnd(app);
+        gui::watchSessionEnd();
         status = app.run();
     }
     gui::shutdownGui();

@@ -56,7 +56,7 @@ MAIL_USERS=("testuser:testpass" "otheruser:otherpass" "popuser:poppass" "smtpuse
 NEWS_USER=newsuser NEWS_PASS=newspass
 NEWSGROUPS=("local.test:Local test group" "local.general:Local general group"
             "local.net:Client tests" "local.access:Access tests" "local.engine:Engine tests"
-            "local.bench:Benchmarks")
+            "local.bench:Benchmarks" "local.app:Program tests")
 PACKAGES=(dovecot-core dovecot-pop3d postfix inn2 python3-aiosmtpd)
 INNBIN=/usr/lib/news/bin
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -18,6 +18,7 @@
 #include "ui/MessageDialog.h"
 #include "ui/Notifications.h"
 #include "windows/AppServices.h"
+#include "windows/main/DesktopNotice.h"
 #include "windows/main/MainWindowMessages.h"
 
 namespace {
@@ -147,7 +148,23 @@ void MainWindow::placeControls() {
     });
 }
 
-void MainWindow::onSize(uintptr_t, intptr_t, int) { placeControls(); }
+void MainWindow::onSize(uintptr_t kind, intptr_t, int) {
+    // Minimised, the window goes to the notification area (when there is one).
+    if (kind == SIZE_MINIMIZED) {
+        if (!noNotificationArea()) {
+            hide();
+            hidden_ = true;
+        }
+        return;
+    }
+    placeControls();
+}
+
+void MainWindow::onEndSession(bool ending) {
+    if (ending) exitProgram(false);
+}
+
+void MainWindow::onRightButtonUp(uintptr_t, intptr_t) { showPopup(MainResource::PopupTraybar); }
 
 void MainWindow::rebuildList() {
     stopAgents(1000);
@@ -205,14 +222,8 @@ void MainWindow::toggleVisible() {
 }
 
 void MainWindow::showInFront() {
-    showWindow(SW_SHOWNORMAL);
     hidden_ = false;
-    gui::invoke([this] {
-        if (QWidget* w = widget() ? widget()->window() : nullptr) {
-            w->raise();
-            w->activateWindow();
-        }
-    });
+    bringToFront();
 }
 
 // --- AgentHost ---
@@ -223,17 +234,9 @@ void MainWindow::setStateText(int32_t row, const String& text) { list_.setState(
 
 bool MainWindow::postToMain(uint32_t message, uintptr_t wParam, intptr_t lParam) { return post(message, wParam, lParam); }
 
-bool MainWindow::isForeground() {
-    bool foreground = false;
-    gui::invoke([&] {
-        QWidget* w = widget() ? widget()->window() : nullptr;
-        foreground = w && w->isVisible() && w->isActiveWindow();
-    });
-    return foreground;
-}
+bool MainWindow::isForeground() { return Window::isForeground(); }
 
 void MainWindow::startBlinking() {
-    if (!tray_.isAdded()) return;
     if (tray_.isRunning()) return;
     // A blinking that was just stopped ends after its current frame.
     if (tray_.threadAlive()) gui::waitUntil([this] { return !tray_.threadAlive(); }, 1000);
@@ -253,16 +256,15 @@ bool MainWindow::askToOpen(const String& mailboxName) {
                         IDCANCEL) != 0)
         return false;
     question.setTickPeriod(questionTickMs_);
-    gui::invoke([&] {
-        if (QWidget* w = question.widget() ? question.widget()->window() : nullptr)
-            w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    });
+    question.setTopmost(true);
     const int32_t answer = question.run();
     question.destroy();
     return answer == IDOK;
 }
 
-void MainWindow::notifyDesktop(const String&, int32_t) {}
+void MainWindow::notifyDesktop(const String& mailboxName, int32_t newCount) {
+    showDesktopNotice("Ostravelia Kesto", newMessagesNotice(mailboxName, newCount));
+}
 
 bool MainWindow::saveConfiguration() { return app_.saveConfiguration(); }
 
@@ -295,9 +297,6 @@ intptr_t MainWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
         return 0;
     case MainMessage::DownloadRow:
         download(static_cast<int32_t>(wParam), false);
-        return 0;
-    case MainMessage::EndSession:
-        if (wParam) exitProgram(false);
         return 0;
     case WM_TRAYICON:
         if (wParam == TRAY_ICON_ID) onTray(lParam);
@@ -337,13 +336,5 @@ void MainWindow::onOk() { openSelected(); }
 void MainWindow::onCancel() { stopAll(); }
 
 void MainWindow::onActivate(bool active, bool, bool minimised) {
-    if (minimised) {
-        // Without a notification area the window stays on the task bar.
-        if (!noNotificationArea()) {
-            hide();
-            hidden_ = true;
-        }
-        return;
-    }
-    if (active && isVisible()) stopBlinking();
+    if (active && !minimised && isVisible()) stopBlinking();
 }

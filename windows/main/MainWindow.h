@@ -104,6 +104,8 @@ public:
     void onCancel() override;
     void onSize(uintptr_t wParam, intptr_t lParam, int height) override;
     void onActivate(bool active, bool byClick, bool minimised) override;
+    void onEndSession(bool ending) override;
+    void onRightButtonUp(uintptr_t keys, intptr_t point) override;
 
 private:
     // MainWindowCommands.cpp

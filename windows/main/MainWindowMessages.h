@@ -17,8 +17,6 @@ constexpr uint32_t RunningChecks = WM_USER + 7;    // wParam +1, -1 (as intptr_t
 // The main window's own: an agent asks for the automatic download of its
 // mailbox (wParam row number), run on the main window's thread.
 constexpr uint32_t DownloadRow = WM_USER + 20;
-// The desktop session ends (or SIGTERM): Exit without the question.
-constexpr uint32_t EndSession = 22;
 }
 
 // RunningChecks parameters.
