@@ -12,10 +12,11 @@ constexpr uint32_t WM_CHAT_RELOAD_CONTACTS = WM_USER + 2;
 namespace chatids {
 constexpr int kDialog = 505;
 constexpr int kMenu = 522;
-constexpr int kPopupMenu = 523;       // submenu 0 "Chat"
+constexpr int kPopupMenu = 5094;      // submenu 0 "Chat"
 constexpr int kIcon = 526;
 constexpr int kToolbarBitmap = 515;   // images 24 x 22: 5 send, 6 clear
 constexpr int kSendImage = 5, kClearImage = 6;
+constexpr int kOwnToolbarBitmap = 5261;   // send, clear: until bitmap 515 exists
 constexpr int kToolbarImageWidth = 24, kToolbarImageHeight = 22;
 
 constexpr int kParticipants = 1503;

@@ -8,6 +8,7 @@
 #include "ui/GuiThread.h"
 #include "ui/Menu.h"
 #include "ui/ProgressDialog.h"
+#include "ui/Resources.h"
 #include "ui/VirtualKeys.h"
 #include "windows/chat/ChatMessages.h"
 
@@ -32,13 +33,20 @@ ChatSendSetup ChatWindow::sendSetup() {
 bool ChatWindow::onInitDialog() {
     setIcon(kIcon);
     toolbar_.create(*this, 0, kToolbar);
-    int images = toolbar_.addBitmap(kToolbarBitmap, kToolbarImageWidth, kToolbarImageHeight);
+    int sendImage = -1, clearImage = -1;
+    if (Resources::image(kToolbarBitmap)) {
+        int first = toolbar_.addBitmap(kToolbarBitmap, kToolbarImageWidth, kToolbarImageHeight);
+        if (first >= 0) sendImage = first + kSendImage, clearImage = first + kClearImage;
+    } else {
+        int first = toolbar_.addBitmap(kOwnToolbarBitmap, kToolbarImageWidth, kToolbarImageHeight);
+        if (first >= 0) sendImage = first, clearImage = first + 1;
+    }
     int standard = toolbar_.addStandardBitmap(IDB_STD_LARGE_COLOR);
-    toolbar_.addButton(images < 0 ? -1 : images + kSendImage, kSend, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
+    toolbar_.addButton(sendImage, kSend, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
     toolbar_.addButton(0, 0, 0, TBSTYLE_SEP, 0, 0);
     toolbar_.addButton(standard < 0 ? -1 : standard + STD_DELETE, kDelete, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
     toolbar_.addButton(0, 0, 0, TBSTYLE_SEP, 0, 0);
-    toolbar_.addButton(images < 0 ? -1 : images + kClearImage, kClear, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
+    toolbar_.addButton(clearImage, kClear, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
     toolbar_.autoSize();
 
     anchor(kHistory, 100, 100, 0, 0);
@@ -66,7 +74,10 @@ bool ChatWindow::onInitDialog() {
     });
     for (int i = 0; i < contacts_.count(); ++i) participants_.box().addString(contacts_.itemText(i));
     refreshMachine();
-    return Dialog::onInitDialog();
+    Dialog::onInitDialog();
+    // The message box takes the typing, not the first control in order.
+    focusItem(kMessage);
+    return false;
 }
 
 void ChatWindow::reloadContacts() {

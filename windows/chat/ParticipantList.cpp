@@ -1,6 +1,5 @@
 #include "windows/chat/ParticipantList.h"
 
-#include <QAbstractItemView>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include "ui/Cp1252.h"
@@ -39,14 +38,7 @@ QListWidgetItem* findOrAdd(QListWidget* l, const String& text) {
 
 }  // namespace
 
-int32_t ParticipantList::attach(Dialog* dialog, int controlId) {
-    int32_t rc = box_.attach(dialog, controlId);
-    gui::invoke([&] {
-        // A click toggles the entry it lands on and leaves the others alone.
-        if (QListWidget* l = listOf(dialog, controlId)) l->setSelectionMode(QAbstractItemView::MultiSelection);
-    });
-    return rc;
-}
+int32_t ParticipantList::attach(Dialog* dialog, int controlId) { return box_.attach(dialog, controlId); }
 
 void ParticipantList::noteSender(const String& name) {
     gui::invoke([&] {

@@ -1,7 +1,8 @@
 #pragma once
-// The chat window's participants: a sorted list box in which a click toggles
-// one entry's selection. Each operation is one hand-over to the GUI thread,
-// so a burst of incoming messages costs one per message, not one per entry.
+// The chat window's participants: a sorted list box with the "multiple"
+// style, where a click toggles one entry's selection. Each operation below is
+// one hand-over to the GUI thread, so that a burst of incoming messages costs
+// one per message rather than one per entry looked at.
 
 #include <vector>
 #include "base/String.h"

@@ -1,26 +1,13 @@
 #include "windows/chat/WindowChatDesk.h"
 
-#include <QWidget>
 #include "base/MessageBox.h"
 #include "config/Configuration.h"
 #include "ui/Alerts.h"
 #include "ui/FileRunner.h"
-#include "ui/GuiThread.h"
 #include "ui/MessageDialog.h"
 #include "windows/AppServices.h"
 #include "windows/chat/ChatWindowThread.h"
 
-namespace {
-
-// Keeps a window above all others, or lets it go back among them (GUI thread).
-void setTopmost(QWidget* w, bool on) {
-    if (!w) return;
-    const bool shown = w->isVisible();
-    w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (shown) w->show();   // changing the flag hides a shown window
-}
-
-}  // namespace
 
 bool WindowChatDesk::isWindowThreadRunning() {
     ChatWindowThread* t = thread_.load();
@@ -36,10 +23,7 @@ bool WindowChatDesk::isWindowVisible() {
 bool WindowChatDesk::isWindowInFront() {
     ChatWindowThread* t = thread_.load();
     ChatWindow* w = t ? t->window() : nullptr;
-    if (!w) return false;
-    bool front = false;
-    gui::invoke([&] { front = w->widget() && w->widget()->isActiveWindow(); });
-    return front;
+    return w && w->isForeground();
 }
 
 void WindowChatDesk::alertUser() {
@@ -55,25 +39,14 @@ void WindowChatDesk::showInWindow(const String& senderName, const String& text) 
 void WindowChatDesk::bringWindowForward() {
     ChatWindowThread* t = thread_.load();
     ChatWindow* w = t ? t->window() : nullptr;
-    if (!w) return;
-    w->showWindow(SW_SHOWNORMAL);
-    w->activate();
-    // Raised above everything once, then back among the other windows.
-    gui::invoke([&] {
-        setTopmost(w->widget(), true);
-        setTopmost(w->widget(), false);
-        if (w->widget()) {
-            w->widget()->raise();
-            w->widget()->activateWindow();
-        }
-    });
+    if (w) w->bringToFront();
 }
 
 bool WindowChatDesk::askChatRequest(const String& question) {
     MessageDialog dialog;
     if (dialog.create(nullptr, nullptr, question, kChatRequestSeconds, IDCANCEL) != 0) return false;
     dialog.setTickPeriod(tickMs_.load());
-    gui::invoke([&] { setTopmost(dialog.widget(), true); });
+    dialog.setTopmost(true);
     {
         std::lock_guard<std::mutex> hold(requestMutex_);
         if (cancelled_) {
