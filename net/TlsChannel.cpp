@@ -19,6 +19,9 @@ SSL_CTX* clientContext() {
         // The check is made after the handshake (see the header).
         SSL_CTX_set_verify(c, SSL_VERIFY_NONE, nullptr);
         SSL_CTX_set_mode(c, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // Large reads from the socket instead of one call per record header
+        // and one per record body.
+        SSL_CTX_set_read_ahead(c, 1);
         return c;
     }();
     return context;
@@ -115,15 +118,23 @@ void TlsChannel::recordPeer() {
 }
 
 TlsChannel::Step TlsChannel::read(void* buffer, size_t size, size_t& count) {
+    // As many records as are waiting, so one call fills the socket's buffer
+    // the way one recv does in plain text.
     count = 0;
-    ERR_clear_error();
-    size_t got = 0;
-    int rc = SSL_read_ex(ssl_, buffer, size, &got);
-    if (rc == 1) {
-        count = got;
-        return Step::Done;
+    char* p = static_cast<char*>(buffer);
+    while (count < size) {
+        ERR_clear_error();
+        size_t got = 0;
+        if (SSL_read_ex(ssl_, p + count, size - count, &got) == 1) {
+            count += got;
+            continue;
+        }
+        Step step = stepResult(0, nullptr);
+        // What came before an end or a failure is delivered first; the next
+        // call sees the end again.
+        return count > 0 ? Step::Done : step;
     }
-    return stepResult(0, nullptr);
+    return Step::Done;
 }
 
 TlsChannel::Step TlsChannel::write(const void* data, size_t size, size_t& count) {

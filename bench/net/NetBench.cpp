@@ -3,7 +3,10 @@
 // raw client on the same INN:
 //   - RETR of one 50 MB message,
 //   - TOP n 0 of 1000 messages over one connection,
-//   - XOVER of at least 10,000 articles.
+//   - XOVER of at least 10,000 articles;
+// and the two POP3 transfers again over TLS (the POP3S port of the test
+// servers), against curl's pop3s:// on the same port and against the same
+// transfer in plain text.
 // Usage: scripts/test-servers.sh start; build/bench/net/net_bench [articles]
 // It fills benchuser's Maildir and the group local.bench itself (posting
 // the articles the group lacks), then prints each time (median with min and
@@ -29,6 +32,7 @@
 #include "mail/Message.h"
 #include "net/NntpClient.h"
 #include "net/Pop3Client.h"
+#include "net/TlsPolicy.h"
 
 namespace {
 
@@ -76,9 +80,16 @@ void check(bool ok, const char* what) {
     }
 }
 
+bool overTls = false;   // the POP3 runs go to the POP3S port
+
 void popLogin(Pop3Client& client) {
-    client.setUp("bench", String(value("POP3_HOST")), "benchuser", String(value("BENCHUSER_PASS")),
-                 std::stoi(value("POP3_PORT")));
+    if (overTls) {
+        client.setUp("bench", "localhost", "benchuser", String(value("BENCHUSER_PASS")), std::stoi(value("POP3S_PORT")));
+        client.setTlsMode(TlsMode::Implicit);
+    } else {
+        client.setUp("bench", String(value("POP3_HOST")), "benchuser", String(value("BENCHUSER_PASS")),
+                     std::stoi(value("POP3_PORT")));
+    }
     check(client.connect() == 0 && client.login() == 0, "POP3 log-in");
 }
 
@@ -127,7 +138,15 @@ void ours(int32_t n, int32_t topLines, Pop3Client& client, uint64_t& bytes) {
 }
 
 std::string popUrl() {
+    if (overTls) return "pop3s://benchuser:" + value("BENCHUSER_PASS") + "@localhost:" + value("POP3S_PORT") + "/";
     return "pop3://benchuser:" + value("BENCHUSER_PASS") + "@" + value("POP3_HOST") + ":" + value("POP3_PORT") + "/";
+}
+
+std::vector<std::string> curlCommand(std::vector<std::string> args) {
+    std::vector<std::string> all = {"curl", "-s"};
+    if (overTls) all.insert(all.end(), {"--cacert", value("TLS_CA_FILE")});
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
 }
 
 void run(const std::vector<std::string>& args) { check(bench::runProgram(args) == 0, args[0].c_str()); }
@@ -219,42 +238,62 @@ int main(int argc, char** argv) {
     bench::WorkDirectory work("kesto-net-bench");
     check(work.ok(), "mkdtemp");
 
-    // RETR of the 50 MB message.
-    uint64_t bytes = 0;
+    // The POP3 transfers, in plain text and then over TLS.
+    // Our client trusts the servers' test authority as curl's --cacert does.
+    setenv("SSL_CERT_FILE", value("TLS_CA_FILE").c_str(), 1);
+    bench::Spread plainRetr, plainTop;
     double cpu = 0;
-    bench::Spread oursRetr = timed([&] {
-        Pop3Client client;
-        popLogin(client);
-        bytes = 0;
-        ours(1, -1, client, bytes);
-        client.quit();
-    }, &cpu);
-    bench::Spread curlRetr = timed([&] { run({"curl", "-s", "-o", "/dev/null", popUrl() + "1"}); });
-    std::printf("RETR 50 MB (%llu bytes), %d runs:\n  ours %s, client cpu %.3f s\n  curl %s\n  ours/curl %.2f\n",
-                static_cast<unsigned long long>(bytes), kRuns, bench::describe(oursRetr).c_str(), cpu,
-                bench::describe(curlRetr).c_str(), oursRetr.median / curlRetr.median);
+    for (int pass = 0; pass < 2; ++pass) {
+        overTls = pass == 1;
+        const char* label = overTls ? "TLS: " : "";
+    // RETR of the 50 MB message.
+        uint64_t bytes = 0;
+        bench::Spread oursRetr = timed([&] {
+            Pop3Client client;
+            popLogin(client);
+            bytes = 0;
+            ours(1, -1, client, bytes);
+            client.quit();
+        }, &cpu);
+        bench::Spread curlRetr = timed([&] { run(curlCommand({"-o", "/dev/null", popUrl() + "1"})); });
+        std::printf("%sRETR 50 MB (%llu bytes), %d runs:\n  ours %s, client cpu %.3f s\n  curl %s\n  ours/curl %.2f\n", label,
+                    static_cast<unsigned long long>(bytes), kRuns, bench::describe(oursRetr).c_str(), cpu,
+                    bench::describe(curlRetr).c_str(), oursRetr.median / curlRetr.median);
 
-    // TOP n 0 of messages 2..1001 over one connection each.
-    bench::Spread oursTop = timed([&] {
-        Pop3Client client;
-        popLogin(client);
-        uint64_t b = 0;
-        for (int32_t n = 2; n <= 1001; ++n) ours(n, 0, client, b);
-        client.quit();
-    }, &cpu);
-    const std::string curlConfig = work / "curl.cfg";
-    {
-        std::ofstream config(curlConfig);
-        for (int n = 2; n <= 1001; ++n) {
-            config << "url = \"" << popUrl() << "\"\nrequest = \"TOP " << n << " 0\"\noutput = \"/dev/null\"\n";
-            if (n < 1001) config << "next\n";
+        // TOP n 0 of messages 2..1001 over one connection each.
+        bench::Spread oursTop = timed([&] {
+            Pop3Client client;
+            popLogin(client);
+            uint64_t b = 0;
+            for (int32_t n = 2; n <= 1001; ++n) ours(n, 0, client, b);
+            client.quit();
+        }, &cpu);
+        const std::string curlConfig = work / (overTls ? "curl-tls.cfg" : "curl.cfg");
+        {
+            std::ofstream config(curlConfig);
+            for (int n = 2; n <= 1001; ++n) {
+                config << "url = \"" << popUrl() << "\"\nrequest = \"TOP " << n << " 0\"\noutput = \"/dev/null\"\n";
+                // "next" starts every request afresh: each needs the authority.
+                if (overTls) config << "cacert = \"" << value("TLS_CA_FILE") << "\"\n";
+                if (n < 1001) config << "next\n";
+            }
+        }
+        ::chmod(curlConfig.c_str(), 0600);   // it holds the password
+        bench::Spread curlTop = timed([&] { run(curlCommand({"-K", curlConfig})); });
+        std::printf("%sTOP n 0 x1000, %d runs:\n  ours %s, client cpu %.3f s\n  curl %s\n  ours/curl %.2f\n", label, kRuns,
+                    bench::describe(oursTop).c_str(), cpu, bench::describe(curlTop).c_str(),
+                    oursTop.median / curlTop.median);
+
+
+        if (!overTls) {
+            plainRetr = oursRetr;
+            plainTop = oursTop;
+        } else {
+            std::printf("TLS cost: RETR %+.1f %%, TOP %+.1f %% (medians against plain text)\n",
+                        100 * (oursRetr.median / plainRetr.median - 1), 100 * (oursTop.median / plainTop.median - 1));
         }
     }
-    ::chmod(curlConfig.c_str(), 0600);   // it holds the password
-    bench::Spread curlTop = timed([&] { run({"curl", "-s", "-K", curlConfig}); });
-    std::printf("TOP n 0 x1000, %d runs:\n  ours %s, client cpu %.3f s\n  curl %s\n  ours/curl %.2f\n", kRuns,
-                bench::describe(oursTop).c_str(), cpu, bench::describe(curlTop).c_str(),
-                oursTop.median / curlTop.median);
+    overTls = false;
 
     // XOVER of the whole group.
     int32_t first = 0, last = 0;
