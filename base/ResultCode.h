@@ -15,4 +15,7 @@ enum ResultCode : int32_t {
     kResultBadReply = 2,
     // The kind of mailbox does not offer the operation.
     kResultNotOffered = -1,
+    // nextHeader left out a message it could not read (a folder's file):
+    // errorText says which; the listing goes on at the same position.
+    kResultSkipped = -2,
 };

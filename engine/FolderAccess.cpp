@@ -1,7 +1,9 @@
 #include "engine/FolderAccess.h"
 
-#include "base/ResultCode.h"
 #include <cerrno>
+#include "base/DirectoryLock.h"
+#include "base/ResultCode.h"
+#include "engine/WorkerTexts.h"
 #include "mail/Message.h"
 
 void FolderAccess::setUp(const String& root, const String& name, bool ascending) {
@@ -111,6 +113,10 @@ int32_t FolderAccess::connect() {
     readFailed_ = false;
     lastError_ = 0;
     String path = folderPath();
+    // Side files left by a writer that was killed half-way; only while this
+    // copy of the program holds the data directory, so none is being written.
+    if (DirectoryLock::isHeldFor(path))
+        removeLeftoverSideFiles(path);
     int32_t result = directory_.list(path, ascending_);
     if (result != 0) {
         result = directory_.create(path, ascending_);
@@ -178,8 +184,16 @@ int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, b
     FileStream file;
     if (!file.open(directory_.pathOf(i), FileStream::ReadShared)) {
         lastError_ = file.lastError() ? file.lastError() : ENOENT;
-        return kResultNegative;
+        // Deleted since the listing: the listing is a snapshot, and says so.
+        if (lastError_ == ENOENT)
+            return kResultNegative;
+        // A file that cannot be read is no message of the listing: it is left
+        // out (the messages after it move up by one) and the caller says so.
+        skippedName_ = directory_.nameOf(i);
+        directory_.drop(i);
+        return kResultSkipped;
     }
+    skippedName_.clear();
     message.reset();
     message.parseHeaders(file);
     file.close();
@@ -188,6 +202,9 @@ int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, b
 }
 
 String FolderAccess::errorText() {
+    if (!skippedName_.isEmpty())
+        return String(WorkerText::UnreadableSkippedPrefix) + skippedName_.view() + " (" +
+               folderErrorText(lastError_).view() + ")";
     if (lastError_ != 0)
         return folderErrorText(lastError_);
     return directory_.errorText();

@@ -70,4 +70,5 @@ private:
     bool inHeader_ = true;
     int32_t lastError_ = 0;
     bool readFailed_ = false;
+    String skippedName_;   // the file the last nextHeader left out
 };

@@ -115,12 +115,12 @@ private:
     void sendOne(const MessageJob& job);
     // Submits stored message n through the provider's SMTP server, or posts
     // it through its NNTP server; 0, or the first failure's code (logged).
-    int32_t submitStored(int32_t n, Provider* provider, int32_t size);
-    int32_t postStored(int32_t n, Provider* provider, int32_t size);
+    int32_t submitStored(int32_t n, Provider* provider, int64_t size);
+    int32_t postStored(int32_t n, Provider* provider, int64_t size);
     // Copies stored message n, without the private lines of its header, to
     // writeLine (the SMTP text or the NNTP article); 0, or the failure's
     // code with the connection closed and the log saying why.
-    int32_t transmitStored(int32_t n, int32_t size, TcpClient& client,
+    int32_t transmitStored(int32_t n, int64_t size, TcpClient& client,
                            const std::function<bool(std::string_view)>& writeLine);
     // A refused command: its error text logged, then QUIT.
     int32_t refusedBy(TcpClient& client, int32_t code);

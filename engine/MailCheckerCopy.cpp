@@ -59,7 +59,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
         }
         if (!access_->nextLine(line))
             break;
-        bytes += line.length() + 2;
+        bytes += static_cast<int64_t>(line.size()) + 2;
         int64_t now = progressSeconds();
         if (now - mark > kProgressEverySeconds) {
             log(progressText(bytes, job.size));

@@ -148,7 +148,7 @@ int32_t MailChecker::breakOff(TcpClient& client, int32_t code, const String& why
     return code;
 }
 
-int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
+int32_t MailChecker::transmitStored(int32_t n, int64_t size, TcpClient& client,
                                     const std::function<bool(std::string_view)>& writeLine) {
     if (stopRequested())
         return breakOff(client, kResultNegative, WorkerText::Interrupted);
@@ -163,7 +163,7 @@ int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
             return breakOff(client, kResultNegative, WorkerText::Interrupted);
         if (!access_->nextLine(line))
             break;
-        bytes += line.length() + 2;
+        bytes += static_cast<int64_t>(line.size()) + 2;
         int64_t now = progressSeconds();
         if (now - mark > kProgressEverySeconds) {
             log(progressText(bytes, size));
@@ -186,7 +186,7 @@ int32_t MailChecker::transmitStored(int32_t n, int32_t size, TcpClient& client,
     return 0;
 }
 
-int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
+int32_t MailChecker::submitStored(int32_t n, Provider* provider, int64_t size) {
     Message message;
     if (access_->fetchHeaders(n, 0) != 0) {
         log(access_->errorText());
@@ -237,7 +237,7 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int32_t size) {
     return 0;
 }
 
-int32_t MailChecker::postStored(int32_t n, Provider* provider, int32_t size) {
+int32_t MailChecker::postStored(int32_t n, Provider* provider, int64_t size) {
     if (stopRequested())
         return kResultNegative;
     NntpClient client;

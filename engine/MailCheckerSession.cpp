@@ -96,7 +96,14 @@ bool MailChecker::listNewHeaders(int32_t count) {
             return false;
         }
         int32_t number = 0;
-        if (access_->nextHeader(i, message, number, done) != 0) {
+        int32_t listed = access_->nextHeader(i, message, number, done);
+        if (listed == kResultSkipped) {
+            // Left out of the listing: the next message is at the same place.
+            log(access_->errorText());
+            --i;
+            continue;
+        }
+        if (listed != 0) {
             // The listing stops here; what was listed stands.
             log(access_->errorText());
             return true;

@@ -13,7 +13,8 @@
 // errno number: kResultOk; kResultNegative for a negative reply, a closed
 // connection or a message that is not there; kResultBadReply for a reply that
 // does not parse or a refused password; kResultNotOffered for an operation
-// the kind does not offer.
+// the kind does not offer; kResultSkipped from nextHeader for a message left
+// out of the listing because it cannot be read.
 
 #include <cstdint>
 #include "base/LineStream.h"

@@ -13,7 +13,7 @@ struct MessageJob {
     Provider* newsProvider = nullptr;
     Mailbox* targetFolder = nullptr;   // destination of a copy
     int32_t messageNumber = 0;
-    int32_t size = 0;                  // bytes, for progress lines
+    int64_t size = 0;                  // bytes, for progress lines
     uint8_t move = 0;                  // delete the source after a whole copy
     uint8_t selectNext = 0;            // the window selects the following row
     uint8_t previewOnly = 0;           // header and the first 200 body lines

@@ -30,6 +30,7 @@ inline constexpr const char* DeletePrefix = "Eliminazione msg ";
 inline constexpr const char* SendPrefix = "Invio msg ";
 inline constexpr const char* NoNewsProvider = "*** no provider news";
 inline constexpr const char* NoMailProvider = "*** no provider posta";
+inline constexpr const char* UnreadableSkippedPrefix = "File illeggibile, non elencato: ";
 
 // Error boxes.
 inline constexpr const char* WorkerNotRunning = "Controllore Posta non attivo.";

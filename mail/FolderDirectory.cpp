@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <mutex>
+#include <set>
 #include "base/FileStream.h"
 #include "platform/SystemError.h"
 
@@ -16,10 +18,53 @@ int32_t messageFileNumber(std::string_view name) {
         if (c < '0' || c > '9')
             break;
         value = value * 10 + (c - '0');
-        if (value >= INT32_MAX)
-            return INT32_MAX;
+        // A number this program would never reach cannot lead the numbering:
+        // with it as the highest, no new file could be made any more.
+        if (value >= kLargestMessageNumber)
+            return 0;
     }
     return static_cast<int32_t>(value);
+}
+
+String sideFileName(std::string_view name) {
+    return String(".") + name + ".new";
+}
+
+namespace {
+std::mutex sideFilesLock;
+std::set<std::string> claimedSideFiles;
+}  // namespace
+
+void claimSideFile(const String& path) {
+    std::lock_guard<std::mutex> hold(sideFilesLock);
+    claimedSideFiles.insert(path.str());
+}
+
+void releaseSideFile(const String& path) {
+    std::lock_guard<std::mutex> hold(sideFilesLock);
+    claimedSideFiles.erase(path.str());
+}
+
+int32_t removeLeftoverSideFiles(const String& folderPath) {
+    DIR* dir = ::opendir(folderPath.c_str());
+    if (!dir)
+        return -1;
+    int32_t removed = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (name.size() < 6 || name[0] != '.' || name.substr(name.size() - 4) != ".new")
+            continue;
+        String path = folderPath + name;
+        // Checked and removed under the claims' lock: a writer of this
+        // process claims a side file before it creates it.
+        std::lock_guard<std::mutex> hold(sideFilesLock);
+        if (claimedSideFiles.count(path.str()))
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool isMessageFileName(std::string_view name) {
@@ -145,6 +190,7 @@ bool FolderDirectory::newMessageFile(int32_t& index) {
     LockHolder hold(lock_);
     FileStream file;
     String name;
+    String side;
     for (;;) {
         if (highest_ == INT32_MAX) {
             lastError_ = EOVERFLOW;
@@ -154,9 +200,17 @@ bool FolderDirectory::newMessageFile(int32_t& index) {
         name = String::fromInt(highest_) + ".eml";
         if (lowest_ == 0)
             lowest_ = highest_;
-        // O_EXCL: a name another writer took in the meantime is skipped, never reused.
-        if (file.createNew(path_ + name, 0600))
+        // A message of that name that was not listed (unreadable) keeps it.
+        struct stat st;
+        if (::lstat((path_ + name).c_str(), &st) == 0)
+            continue;
+        // O_EXCL on the side file: a number another writer took in the
+        // meantime is skipped, never shared.
+        side = path_ + sideFileName(name.view());
+        claimSideFile(side);
+        if (file.createNew(side, 0600))
             break;
+        releaseSideFile(side);
         if (file.lastError() != EEXIST) {
             lastError_ = file.lastError();
             return true;
@@ -164,16 +218,13 @@ bool FolderDirectory::newMessageFile(int32_t& index) {
     }
     if (!file.close()) {
         lastError_ = file.lastError();
-        return true;
-    }
-    struct stat st;
-    if (::stat((path_ + name).c_str(), &st) != 0) {
-        lastError_ = errno;
+        ::unlink(side.c_str());
+        releaseSideFile(side);
         return true;
     }
     FolderFileRecord record;
     record.name = name;
-    record.size = st.st_size;
+    record.size = 0;
     record.number = highest_;
     entries_.push_back(std::move(record));
     index = static_cast<int32_t>(entries_.size());
@@ -207,6 +258,12 @@ int32_t FolderDirectory::remove(int32_t n) {
         highest_ = 0;
     }
     return 0;
+}
+
+void FolderDirectory::drop(int32_t n) {
+    LockHolder hold(lock_);
+    if (entry(n))
+        entries_.erase(entries_.begin() + (n - 1));
 }
 
 String FolderDirectory::pathOf(int32_t n) {

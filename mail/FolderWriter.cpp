@@ -1,6 +1,7 @@
 #include "mail/FolderWriter.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -32,6 +33,32 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+int64_t nanoseconds(const struct timespec& t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// A directory's modification time tells of a later change only when that
+// change cannot share its clock tick: a file system that stamps with a
+// coarse clock gives a change in the same tick the same time. So numbers
+// are kept only with a time at least one coarse tick older than now.
+bool stampIsSettled(const struct timespec& changed) {
+    struct timespec now, tick;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0)
+        tick = {0, 10000000};
+    return nanoseconds(changed) + nanoseconds(tick) < nanoseconds(now);
+}
+
+// Records the numbers with the directory's time, or forgets them when that
+// time cannot be trusted yet. Under numbersLock.
+void recordNumbers(const std::string& directory, int32_t lowest, int32_t highest) {
+    struct stat after;
+    if (::stat(directory.c_str(), &after) == 0 && stampIsSettled(after.st_mtim))
+        knownNumbers[directory] = {lowest, highest, after.st_mtim};
+    else
+        knownNumbers.erase(directory);
+}
+
 }  // namespace
 
 int32_t FolderWriter::setUp(const String& foldersDirectory, const String& folderName) {
@@ -53,7 +80,8 @@ int32_t FolderWriter::createMessage(LineStream*& stream) {
     {
         // Listing a big folder for every new file would make a download
         // into it slow; the numbers seen last time serve as long as the
-        // directory has not changed since (O_EXCL keeps names unique anyway).
+        // directory has not changed since (O_EXCL keeps names unique anyway)
+        // and that could be told from its time (see stampIsSettled).
         std::lock_guard<std::mutex> hold(numbersLock);
         struct stat before;
         if (::stat(directory_.c_str(), &before) != 0) {
@@ -75,15 +103,16 @@ int32_t FolderWriter::createMessage(LineStream*& stream) {
             knownNumbers.erase(directory_.str());
             return lastError_;
         }
-        struct stat after;
-        if (::stat(directory_.c_str(), &after) == 0)
-            knownNumbers[directory_.str()] = {directory.lowestNumber(), directory.highestNumber(), after.st_mtim};
+        recordNumbers(directory_.str(), directory.lowestNumber(), directory.highestNumber());
     }
+    // The text goes to the side file the directory created; the message
+    // takes its name only when close() has it whole.
     path_ = directory.pathOf(index);
+    sideFile_ = directory_ + sideFileName(directory.nameOf(index).view());
     created_ = true;
-    if (!file_.open(path_, FileStream::WriteTruncate)) {
+    if (!file_.open(sideFile_, FileStream::WriteTruncate)) {
         lastError_ = file_.lastError();
-        ::unlink(path_.c_str());
+        dropSideFile();
         created_ = false;
         return lastError_;
     }
@@ -105,14 +134,16 @@ int32_t FolderWriter::openMessage(const String& fileName, LineStream*& stream) {
         return lastError_;
     }
     // Not named "*.eml": a side file left by a crash is never listed.
-    String side = directory_ + "." + fileName.view() + ".new";
+    String side = directory_ + sideFileName(fileName.view());
     unsigned mode = existing.st_mode & 0777;
+    claimSideFile(side);
     if (!file_.createNew(side, mode) && file_.lastError() == EEXIST) {
         ::unlink(side.c_str());
         file_.createNew(side, mode);
     }
     if (!file_.isOpen()) {
         lastError_ = file_.lastError() ? file_.lastError() : EIO;
+        releaseSideFile(side);
         return lastError_;
     }
     sideFile_ = side;
@@ -124,8 +155,10 @@ int32_t FolderWriter::close() { return finish(true); }
 
 int32_t FolderWriter::closeUnsynced() { return finish(false); }
 
-// A file that could not be written out whole is removed again when this
-// writer created it: a cut message must never look like a real one.
+// A file that could not be written out whole is removed again: a cut
+// message must never look like a real one. A new message takes its name
+// only once its text is all written (a writer killed half-way leaves only a
+// hidden side file, which the listing never shows).
 int32_t FolderWriter::finish(bool durable) {
     if (!file_.isOpen()) {
         lastError_ = EBADF;
@@ -135,24 +168,73 @@ int32_t FolderWriter::finish(bool durable) {
     int32_t error = written ? 0 : file_.lastError();
     if (!file_.close() && error == 0)
         error = file_.lastError();
-    if (error == 0 && !sideFile_.isEmpty()) {
-        if (::rename(sideFile_.c_str(), path_.c_str()) != 0)
-            error = errno ? errno : EIO;
-        else
-            sideFile_.clear();
-    }
+    if (error == 0)
+        error = created_ ? publishNewMessage() : (::rename(sideFile_.c_str(), path_.c_str()) == 0 ? 0 : errno);
     if (durable && error == 0 && !syncDirectory(directory_))
         error = errno ? errno : EIO;
     if (error != 0) {
         lastError_ = error;
-        if (!sideFile_.isEmpty())
+        if (::access(sideFile_.c_str(), F_OK) == 0)
             ::unlink(sideFile_.c_str());
         else if (created_)
             ::unlink(path_.c_str());
     }
-    sideFile_.clear();
+    dropSideFile();
     created_ = false;
     return error;
+}
+
+namespace {
+// Renames without replacing: EEXIST when `to` exists.
+int renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link fails on an existing name too.
+    if (::link(from, to) != 0)
+        return errno;
+    ::unlink(from);
+    return 0;
+}
+}  // namespace
+
+// The side file becomes "N.eml". Should a file of that name have appeared
+// meanwhile (another program writing into the folder), it is left alone and
+// the message takes the next free number.
+int32_t FolderWriter::publishNewMessage() {
+    int slash = path_.rfind("/");
+    int32_t number = messageFileNumber(path_.view().substr(static_cast<size_t>(slash + 1)));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int error;
+        {
+            // The rename changes the directory's time: numbers that were
+            // good before it stay good after it, with the new time.
+            std::lock_guard<std::mutex> hold(numbersLock);
+            struct stat before;
+            auto known = knownNumbers.find(directory_.str());
+            bool current = known != knownNumbers.end() && ::stat(directory_.c_str(), &before) == 0 &&
+                           sameTime(known->second.changed, before.st_mtim);
+            error = renameNoReplace(sideFile_.c_str(), path_.c_str());
+            if (error == 0 && current)
+                recordNumbers(directory_.str(), known->second.lowest, known->second.highest);
+        }
+        if (error != EEXIST)
+            return error;
+        if (number <= 0 || number == INT32_MAX)
+            return EEXIST;
+        ++number;
+        path_ = directory_ + String::fromInt(number).view() + ".eml";
+        std::lock_guard<std::mutex> hold(numbersLock);
+        knownNumbers.erase(directory_.str());
+    }
+    return EEXIST;
+}
+
+void FolderWriter::dropSideFile() {
+    if (!sideFile_.isEmpty())
+        releaseSideFile(sideFile_);
+    sideFile_.clear();
 }
 
 int32_t syncFolderFiles(const std::vector<String>& files) {
@@ -200,9 +282,7 @@ void FolderWriter::discard() {
         file_.close();
     if (!sideFile_.isEmpty())
         ::unlink(sideFile_.c_str());
-    else if (created_ && !path_.isEmpty())
-        ::unlink(path_.c_str());
-    sideFile_.clear();
+    dropSideFile();
     created_ = false;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The target of a copy or a save into a folder: a new message file (the next
-// free number) or an existing one rewritten. A file is complete only after
-// close() has written it, flushed it to disk and recorded its directory
-// entry; a writer that stops half-way calls discard() so that no cut message
-// stays behind looking like a real one.
+// free number) or an existing one rewritten. Either way the text goes to a
+// hidden side file first, which takes the message's name only after close()
+// has written it whole (and, for close, flushed it to disk); a writer that
+// stops half-way calls discard(), and one that is killed leaves only the side
+// file, so no cut or empty message is ever listed.
 
 #include <cstdint>
 #include <vector>
@@ -19,8 +20,10 @@ public:
 
     // foldersDirectory ends in "/".
     int32_t setUp(const String& foldersDirectory, const String& folderName);
-    // Creates the next message file of the folder and opens it for writing.
-    // 0, or the error number (a missing folder directory fails).
+    // Takes the next message number of the folder and opens its side file
+    // for writing; path() is the message's name once closed (a number taken
+    // meanwhile by another program moves it to the next free one). 0, or
+    // the error number (a missing folder directory fails).
     int32_t createMessage(LineStream*& stream);
     // Rewrites an existing message file of the folder. The new text goes to
     // a side file that replaces the message only when close() succeeds, so a
@@ -45,11 +48,13 @@ public:
 
 private:
     int32_t finish(bool durable);
+    int32_t publishNewMessage();
+    void dropSideFile();
     String directory_;   // foldersDirectory + folder name + "/"
     String folderName_;
     FileStream file_;
     String path_;
-    String sideFile_;   // a rewrite's new text until close; empty otherwise
+    String sideFile_;   // the text being written, until close; empty otherwise
     bool created_ = false;
     int32_t lastError_ = 0;
 };

@@ -106,7 +106,7 @@ int32_t NntpClient::selectGroup(const String& group) {
 int32_t NntpClient::listOverviews(int32_t from, int32_t to) {
     int32_t rc = commandWithLogin(String("XOVER ") + String::fromInt(from).view() + "-" +
                                   String::fromInt(to).view());
-    if (rc == 0) multiLine_ = true;
+    if (rc == 0) beginResponse();
     return rc;
 }
 
@@ -148,20 +148,20 @@ int32_t NntpClient::nextOverview(Message& message, bool& done) {
 
 int32_t NntpClient::fetchArticle(int32_t n) {
     int32_t rc = commandWithLogin(String("ARTICLE ") + String::fromInt(n).view());
-    if (rc == 0) multiLine_ = true;
+    if (rc == 0) beginResponse();
     return rc;
 }
 
 int32_t NntpClient::fetchHead(int32_t n) {
     int32_t rc = commandWithLogin(String("HEAD ") + String::fromInt(n).view());
-    if (rc == 0) multiLine_ = true;
+    if (rc == 0) beginResponse();
     return rc;
 }
 
 int32_t NntpClient::listGroups(const SystemTime* since) {
     String line = since ? String("NEWGROUPS ") + newGroupsDateTime(*since).view() : String("LIST");
     int32_t rc = commandWithLogin(line);
-    if (rc == 0) multiLine_ = true;
+    if (rc == 0) beginResponse();
     return rc;
 }
 

@@ -76,7 +76,7 @@ int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
 int32_t Pop3Client::startResponse(std::string_view line, const char* okTrace) {
     int32_t rc = command(line);
     if (rc != 0) return rc;
-    multiLine_ = true;
+    beginResponse();
     trace(okTrace);
     return 0;
 }

@@ -50,6 +50,7 @@ void Socket::openWakePipe() {
     noteBuffered();
     peerClosed_ = false;
     lastError_ = 0;
+    measuring_ = false;
 }
 
 int32_t Socket::create() {
@@ -351,6 +352,15 @@ int32_t Socket::fill(size_t& count) {
             end_ += static_cast<size_t>(n);
             noteBuffered();
             count = static_cast<size_t>(n);
+            auto now = std::chrono::steady_clock::now();
+            if (!measuring_) {
+                measuring_ = true;
+                windowStart_ = now;
+                windowBytes_ = 0;
+            }
+            windowBytes_ += count;
+            int32_t slow = checkTransferFloor(now);
+            if (slow != 0) return fail(slow);
             return 0;
         }
         if (n == 0) {
@@ -359,9 +369,38 @@ int32_t Socket::fill(size_t& count) {
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(errno);
-        int32_t waited = waitFor(Wait::Read, idleTimeoutMs_);
+        // Wait no longer than the idle time-out, nor past the end of the
+        // transfer floor's window.
+        int timeout = idleTimeoutMs_;
+        bool windowEnds = false;
+        if (measuring_ && transferWindowMs_ > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            windowStart_ + std::chrono::milliseconds(transferWindowMs_) -
+                            std::chrono::steady_clock::now())
+                            .count();
+            int leftMs = left < 0 ? 0 : static_cast<int>(left);
+            if (timeout == kNoTimeout || leftMs < timeout) {
+                timeout = leftMs;
+                windowEnds = true;
+            }
+        }
+        int32_t waited = waitFor(Wait::Read, timeout);
+        if (waited == ETIMEDOUT && windowEnds) {
+            int32_t slow = checkTransferFloor(std::chrono::steady_clock::now());
+            if (slow != 0) return fail(slow);
+            continue;
+        }
         if (waited != 0) return fail(waited);
     }
+}
+
+int32_t Socket::checkTransferFloor(std::chrono::steady_clock::time_point now) {
+    if (!measuring_ || transferWindowMs_ <= 0) return 0;
+    if (now - windowStart_ < std::chrono::milliseconds(transferWindowMs_)) return 0;
+    if (windowBytes_ < transferFloorBytes_) return ETIMEDOUT;
+    windowStart_ = now;
+    windowBytes_ = 0;
+    return 0;
 }
 
 void Socket::consume(size_t n) {
@@ -387,6 +426,8 @@ int32_t Socket::receive(void* buffer, size_t size, size_t& count, int flags) {
 
 int32_t Socket::send(const void* data, size_t length, size_t& count) {
     count = 0;
+    // What comes next is the answer to this: its own transfer window.
+    measuring_ = false;
     const char* p = static_cast<const char*>(data);
     size_t sent = 0;
     while (tls_ && sent < length) {

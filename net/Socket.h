@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,12 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 30 * 1000;
     static constexpr int kDefaultIdleTimeoutMs = 120 * 1000;
     static constexpr int kNoTimeout = -1;
+    // A response must keep coming at this rate once its first byte is in:
+    // less than kTransferFloorBytes in any kTransferWindowMs fails like a
+    // silent server (ETIMEDOUT), so one that dribbles a byte now and then
+    // cannot hold the connection for ever.
+    static constexpr size_t kTransferFloorBytes = 1024;
+    static constexpr int kTransferWindowMs = 30 * 1000;
     // readReplyLine: the peer closed before the line ended, or the line went
     // past its limit (never an errno value: errno 1 is EPERM, which no
     // socket call here gives).
@@ -104,6 +111,11 @@ public:
         connectTimeoutMs_ = connectTimeoutMs;
         idleTimeoutMs_ = idleTimeoutMs;
     }
+    // The transfer floor (for tests); a window of 0 turns it off.
+    void setTransferFloor(size_t bytes, int windowMs) {
+        transferFloorBytes_ = bytes;
+        transferWindowMs_ = windowMs;
+    }
 
     // LineStream. read/write give false on a failure (lastError() tells the
     // errno); a read of 0 bytes means the peer closed.
@@ -152,6 +164,15 @@ private:
     int wakeWrite_ = -1;
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
     int idleTimeoutMs_ = kDefaultIdleTimeoutMs;
+    // The transfer floor's window: it starts with the first byte received
+    // after a send, and restarts each time the floor was met.
+    size_t transferFloorBytes_ = kTransferFloorBytes;
+    int transferWindowMs_ = kTransferWindowMs;
+    bool measuring_ = false;
+    std::chrono::steady_clock::time_point windowStart_;
+    size_t windowBytes_ = 0;
+    // 0 when the window may go on, ETIMEDOUT when the response is too slow.
+    int32_t checkTransferFloor(std::chrono::steady_clock::time_point now);
     std::vector<char> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;

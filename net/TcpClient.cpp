@@ -179,6 +179,11 @@ String TcpClient::errorText() const {
     return String("Server: ") + reply_.view();
 }
 
+void TcpClient::beginResponse() {
+    multiLine_ = true;
+    socket_.setLineLimit(kHeaderLineLimit);
+}
+
 bool TcpClient::readDotLine(String& line) {
     if (!multiLine_) {
         // No response is being read: nothing here belongs to a message, and
@@ -193,8 +198,14 @@ bool TcpClient::readDotLine(String& line) {
         multiLine_ = false;
         readFailed_ = true;
         socketFailed(socket_.lastError() != 0 && !socket_.peerClosed() ? socket_.lastError() : ECONNRESET);
+        if (lastError_ == EMSGSIZE) {
+            trace("Line too long");
+            socket_.close();
+        }
         return false;
     }
+    // The header section ends at its empty line; body lines may be longer.
+    if (line.isEmpty()) socket_.setLineLimit(kMessageLineLimit);
     if (line.size() > 0 && line[0] == '.') {
         if (line.size() == 1) {
             line.clear();

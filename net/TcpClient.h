@@ -26,6 +26,13 @@
 
 class TcpClient : public LineStream {
 public:
+    // The longest lines a response may bring. No real sender comes near
+    // them; a hostile server that never ends a line must not make the
+    // program hold an endless one. Header lines (the header section of a
+    // message, the rows of a listing) have the smaller limit.
+    static constexpr size_t kHeaderLineLimit = size_t(1) << 20;     // 1 MB
+    static constexpr size_t kMessageLineLimit = size_t(64) << 20;   // 64 MB
+
     // Status lines of up to replyCapacity - 3 characters are read: the room
     // for the line's CR LF and a terminating byte is counted in the capacity.
     explicit TcpClient(size_t replyCapacity) : replyCapacity_(replyCapacity) {}
@@ -51,6 +58,7 @@ public:
     const String& name() const { return name_; }
     // For tests and special callers; the defaults are Socket's.
     void setTimeouts(int connectTimeoutMs, int idleTimeoutMs) { socket_.setTimeouts(connectTimeoutMs, idleTimeoutMs); }
+    void setTransferFloor(size_t bytes, int windowMs) { socket_.setTransferFloor(bytes, windowMs); }
 
     // Encryption: by default from the port (tlsModeForPort); tests and the
     // typed server of a message may set it.
@@ -122,10 +130,15 @@ protected:
     void closeConnection();
     // A socket call failed with `error`: record it, return the result code.
     int32_t socketFailed(int32_t error);
+    // A multi-line response starts (its positive status line was read):
+    // multi-line mode on, header lines limited until the first empty line.
+    void beginResponse();
     // The lines of a dot-terminated response: in multi-line mode a line "."
     // ends the response (false, line empty, mode off) and one leading dot is
     // removed from any other line. A connection that ends before the "."
-    // gives false with readFailed() set and the error recorded. Outside a
+    // gives false with readFailed() set and the error recorded; so does a
+    // line past its limit (EMSGSIZE), and the connection is then closed,
+    // since the rest of that line cannot be read in step. Outside a
     // response: false at once, reading nothing.
     bool readDotLine(String& line);
     // The leading decimal number of the reply (0 when none).

@@ -44,7 +44,9 @@ TEST(FolderDirectory, ListsByNumberInEitherOrderAndNewFileIsLast) {
         EXPECT_EQ(directory.nameOf(4), "11.eml");
         EXPECT_EQ(directory.pathOf(4), folderPath(dir) + "11.eml");
         EXPECT_EQ(directory.sizeOf(4), 0);
-        EXPECT_EQ(::access(dir.file("11.eml").c_str(), F_OK), 0);
+        // Only its hidden side file exists until a writer completes it.
+        EXPECT_EQ(::access(dir.file("11.eml").c_str(), F_OK), -1);
+        EXPECT_EQ(::access(dir.file(".11.eml.new").c_str(), F_OK), 0);
     }
 }
 
@@ -57,7 +59,22 @@ TEST(FolderDirectory, NamesWithoutLeadingDigitsAndOddCase) {
     EXPECT_EQ(names(directory), Names({"notes.eml", "12abc.EML"}));
     EXPECT_EQ(directory.numberOf(1), 0);
     EXPECT_EQ(directory.numberOf(2), 12);
-    EXPECT_EQ(messageFileNumber("99999999999999.eml"), INT32_MAX);
+}
+
+// A number too big to count on is listed by name and left out of the
+// numbering: new files still get made after it.
+TEST(FolderDirectory, AHugeNumberDoesNotStopNewFiles) {
+    TempDir dir;
+    touch(dir.file("99999999999.eml"));
+    touch(dir.file("2147483647.eml"));
+    touch(dir.file("4.eml"));
+    FolderDirectory directory;
+    ASSERT_EQ(directory.list(folderPath(dir), true), 0);
+    EXPECT_EQ(directory.count(), 3);
+    EXPECT_EQ(directory.highestNumber(), 4);
+    int32_t index = 0;
+    ASSERT_FALSE(directory.newMessageFile(index));
+    EXPECT_EQ(directory.nameOf(index), "5.eml");
 }
 
 TEST(FolderDirectory, NewFileSkipsANameTakenByAnotherWriter) {

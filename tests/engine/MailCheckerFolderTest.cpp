@@ -13,6 +13,7 @@
 #include "tests/engine/EngineTestFiles.h"
 #include "tests/engine/RecordingWindow.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/NoFileOverride.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -56,6 +57,27 @@ protected:
     RecordingWindow window;
     MailChecker checker{&access, &window, nullptr, String(dir.path() + "/")};
 };
+
+// A file that cannot be read is left out of the check with a log line; the
+// messages after it are listed all the same.
+TEST_F(FolderWorker, AnUnreadableFileIsLeftOutOfTheCheck) {
+    writeFile(dir.file("Arrivo/4.eml"), kPlain);
+    ::chmod(dir.file("Arrivo/2.eml").c_str(), 0);
+    NoFileOverride asTheUser;
+    connected();
+    run(MailCommand::Check);
+    EXPECT_EQ(log(), Lines({"Controlla giacenza... ", "Messaggi: 4", "Nuovi: 0", "Fine controllo."}));
+    access.setNewCount(4);
+    run(MailCommand::Check);
+    EXPECT_EQ(log(), Lines({"Controlla giacenza... ", "Messaggi: 4", "Nuovi: 4", "Recupero intestazioni...",
+                            "Intestazione msg 1",
+                            "File illeggibile, non elencato: 2.eml (" + systemErrorText(EACCES).str() + ")",
+                            "Intestazione msg 2", "Intestazione msg 3", "Fine controllo."}));
+    ASSERT_EQ(window.headers.size(), 3u);
+    EXPECT_EQ(window.headerNumbers, std::vector<int32_t>({1, 2, 3}));
+    EXPECT_EQ(window.headers[1]->subject, "Html");
+    EXPECT_EQ(access.messageName(2), "3.eml");
+}
 
 TEST_F(FolderWorker, ConnectAndCheckListEveryMessageFile) {
     access.setUp(root, "Nuova", true);   // a folder whose directory is still missing

@@ -122,7 +122,9 @@ TEST_F(ThreadedWorker, AStopBreaksOffACopyAndLeavesNoPartialFile) {
     checker.postCommand(MailCommand::Copy, 1, handOver(std::unique_ptr<CommandObjectType<MailCommand::Copy>>(job)));
     Lines seen;
     ASSERT_TRUE(waitForLine(window, "Copia msg 1", seen));
-    for (int i = 0; i < 2000 && folderFiles(dir.file("Archivio")).empty(); ++i) std::this_thread::sleep_for(1ms);
+    // The copy is under way once its hidden side file is there.
+    const std::string side = dir.file("Archivio/.1.eml.new");
+    for (int i = 0; i < 2000 && ::access(side.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(1ms);
     checker.requestStop();
     for (int i = 0; i < 500 && checker.isRunning(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_FALSE(checker.isRunning());
@@ -130,6 +132,7 @@ TEST_F(ThreadedWorker, AStopBreaksOffACopyAndLeavesNoPartialFile) {
     Lines rest = window.takeLog();
     EXPECT_EQ(rest, Lines({"*** Operazione interrotta"}));
     EXPECT_EQ(folderFiles(dir.file("Archivio")), Lines());
+    EXPECT_NE(::access(side.c_str(), F_OK), 0) << "the side file goes with the broken copy";
     EXPECT_EQ(readFile(dir.file("Posta/1.eml")).size(), big.size());
 }
 
