@@ -292,7 +292,7 @@ int32_t Socket::tlsRead(size_t& count) {
         case TlsChannel::Step::Failed: tlsFailureText_ = tls_->failureText(); return fail(kTlsFailed);
         case TlsChannel::Step::WantRead:
         case TlsChannel::Step::WantWrite: {
-            int32_t waited = waitFor(step == TlsChannel::Step::WantRead ? Wait::Read : Wait::Write, idleTimeoutMs_);
+            int32_t waited = waitForData(step == TlsChannel::Step::WantRead ? Wait::Read : Wait::Write);
             if (waited != 0) return fail(waited);
         }
         }
@@ -337,7 +337,7 @@ int32_t Socket::fill(size_t& count) {
         if (count == 0) peerClosed_ = true;
         end_ += count;
         noteBuffered();
-        return 0;
+        return count > 0 ? noteReceived(count) : 0;
     }
     for (;;) {
         ssize_t n;
@@ -352,16 +352,7 @@ int32_t Socket::fill(size_t& count) {
             end_ += static_cast<size_t>(n);
             noteBuffered();
             count = static_cast<size_t>(n);
-            auto now = std::chrono::steady_clock::now();
-            if (!measuring_) {
-                measuring_ = true;
-                windowStart_ = now;
-                windowBytes_ = 0;
-            }
-            windowBytes_ += count;
-            int32_t slow = checkTransferFloor(now);
-            if (slow != 0) return fail(slow);
-            return 0;
+            return noteReceived(count);
         }
         if (n == 0) {
             peerClosed_ = true;
@@ -369,8 +360,28 @@ int32_t Socket::fill(size_t& count) {
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(errno);
-        // Wait no longer than the idle time-out, nor past the end of the
-        // transfer floor's window.
+        int32_t waited = waitForData(Wait::Read);
+        if (waited != 0) return fail(waited);
+    }
+}
+
+int32_t Socket::noteReceived(size_t count) {
+    auto now = std::chrono::steady_clock::now();
+    if (!measuring_) {
+        measuring_ = true;
+        windowStart_ = now;
+        windowBytes_ = 0;
+    }
+    windowBytes_ += count;
+    int32_t slow = checkTransferFloor(now);
+    return slow != 0 ? fail(slow) : 0;
+}
+
+// Waits no longer than the idle time-out, nor past the end of the transfer
+// floor's window, where the floor is checked: 0 when the wait may be tried
+// again, else the error.
+int32_t Socket::waitForData(Wait what) {
+    for (;;) {
         int timeout = idleTimeoutMs_;
         bool windowEnds = false;
         if (measuring_ && transferWindowMs_ > 0) {
@@ -384,13 +395,12 @@ int32_t Socket::fill(size_t& count) {
                 windowEnds = true;
             }
         }
-        int32_t waited = waitFor(Wait::Read, timeout);
-        if (waited == ETIMEDOUT && windowEnds) {
-            int32_t slow = checkTransferFloor(std::chrono::steady_clock::now());
-            if (slow != 0) return fail(slow);
-            continue;
-        }
-        if (waited != 0) return fail(waited);
+        int32_t waited = waitFor(what, timeout);
+        if (waited != ETIMEDOUT || !windowEnds) return waited;
+        int32_t slow = checkTransferFloor(std::chrono::steady_clock::now());
+        if (slow != 0) return slow;
+        // The floor was met: a new window, and the wait goes on.
+        return 0;
     }
 }
 

@@ -173,6 +173,9 @@ private:
     size_t windowBytes_ = 0;
     // 0 when the window may go on, ETIMEDOUT when the response is too slow.
     int32_t checkTransferFloor(std::chrono::steady_clock::time_point now);
+    // Bytes came in: the window starts or goes on. 0, or the failure.
+    int32_t noteReceived(size_t count);
+    int32_t waitForData(Wait what);
     std::vector<char> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
