@@ -23,9 +23,11 @@ String plainExtension(const String& name) {
 }
 }  // namespace
 
-String makeTempFile(const String& sourceName) {
+String makeTempFile(const String& sourceName) { return makeTempFile(sourceName, String()); }
+
+String makeTempFile(const String& sourceName, const String& inDirectory) {
     const char* dir = std::getenv("TMPDIR");
-    String directory(dir && *dir ? dir : "/tmp");
+    String directory = !inDirectory.isEmpty() ? inDirectory : String(dir && *dir ? dir : "/tmp");
     String ext = plainExtension(sourceName);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string pattern = (directory + "/golXXXXXX" + ext.view()).str();

@@ -7,3 +7,6 @@
 // characters), since the source name comes from received messages.
 // Returns "" on failure.
 String makeTempFile(const String& sourceName);
+// The same inside a directory of the caller's (the temporary directory when
+// `directory` is empty). The file is created with mode 0600.
+String makeTempFile(const String& sourceName, const String& directory);

@@ -1,0 +1,218 @@
+// Sending at once: SMTP for mail, NNTP for news, then the sent copy.
+#include <cstdlib>
+#include "config/Configuration.h"
+#include "mail/Address.h"
+#include "net/NntpClient.h"
+#include "net/SmtpClient.h"
+#include "ui/ProgressDialog.h"
+#include "windows/message/MessageSenders.h"
+
+namespace {
+constexpr int kSmtpPort = 25;
+constexpr int kNntpPort = 119;
+
+// The lines of an article go out through postLine, which doubles a leading dot.
+class PostingSink : public LineStream {
+public:
+    explicit PostingSink(NntpClient& client) : client_(client) {}
+    bool read(void*, size_t, size_t& count, bool) override { count = 0; return false; }
+    bool atEnd() override { return true; }
+    using LineStream::writeLine;
+    bool writeLine(std::string_view text, size_t& count) override {
+        if (!pending_.isEmpty()) {
+            pending_ += text;
+            text = pending_.view();
+        }
+        count = text.size() + 2;
+        const bool ok = client_.postLine(text);
+        pending_.clear();
+        return ok;
+    }
+    // Raw writes are cut into lines at CR LF; a rest waits for the next line.
+    bool write(const void* data, size_t length, size_t& count) override {
+        std::string_view in(static_cast<const char*>(data), length);
+        count = length;
+        for (;;) {
+            size_t end = in.find("\r\n");
+            if (end == std::string_view::npos) break;
+            pending_ += in.substr(0, end);
+            String line = pending_;
+            pending_.clear();
+            if (!client_.postLine(line.view())) return false;
+            in.remove_prefix(end + 2);
+        }
+        pending_ += in;
+        return true;
+    }
+    bool flushRest() {
+        if (pending_.isEmpty()) return true;
+        String line = pending_;
+        pending_.clear();
+        return client_.postLine(line.view());
+    }
+
+private:
+    NntpClient& client_;
+    String pending_;
+};
+
+bool parsePort(const String& text, int& port) {
+    if (text.isEmpty() || text.length() > 5) return false;
+    for (char c : text.view())
+        if (c < '0' || c > '9') return false;
+    port = std::atoi(text.c_str());
+    return port >= 1 && port <= 65535;
+}
+}  // namespace
+
+bool parseSendTarget(const String& providerText, bool news, const Configuration& config, SendTarget& target) {
+    target = SendTarget();
+    String server = providerText;
+    const int colon = providerText.find(':');
+    if (colon >= 0) {
+        server = providerText.left(colon);
+        if (!parsePort(providerText.mid(colon + 1), target.port)) return false;
+        target.typedPort = true;
+    }
+    target.host = server;
+    if (const Provider* p = config.findProvider(server.view())) {
+        const ServerSettings& s = news ? p->nntp : p->smtp;
+        target.host = s.host;
+        if (!target.typedPort) target.port = s.port;
+        target.authenticate = s.authenticate;
+        target.user = s.user;
+        target.password = s.password;
+    }
+    if (target.port == 0) target.port = news ? kNntpPort : kSmtpPort;
+    return true;
+}
+
+void SmtpSender::onTerminate() {
+    if (TcpClient* c = client_.load()) c->abort();
+}
+
+void SmtpSender::finishSent() {
+    succeeded_ = true;
+    Mailbox* copy = nullptr;
+    if (draft_.keepCopy) copy = draft_.copyFolder ? draft_.copyFolder : app_.configuration().sentFolder;
+    String text = "Invio eseguito";
+    if (copy) {
+        if (saveIntoFolder(copy, String(), String())) closesWindow_ = true;
+        else text = "Invio eseguito (ma non salvato)";
+    }
+    progress_.setProgress(100);
+    progress_.setText(text);
+    progress_.complete(closesWindow_);
+}
+
+// The failure and stop texts of both senders.
+static void reportSendFailure(ProgressDialog& progress, bool stopped, const String& errorText) {
+    progress.setText(stopped ? String("Invio annullato") : "Invio fallito. " + errorText);
+    progress.complete(false);
+}
+
+void SmtpSender::run() {
+    progress_.reset();
+    progress_.setText("Invio in corso...");
+    SendTarget target;
+    parseSendTarget(draft_.provider, false, app_.configuration(), target);
+    SmtpClient client;
+    client_ = &client;
+    auto fail = [&](const String& text) {
+        client_ = nullptr;
+        reportSendFailure(progress_, isStopRequested(), text);
+        finish(1);
+    };
+    auto failConnect = [&](const String& text) {
+        client_ = nullptr;
+        progress_.setText(isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + text);
+        progress_.complete(false);
+        finish(1);
+    };
+    if (client.setUp("SmtpClient", target.host, target.port, target.authenticate, target.user, target.password) != 0) {
+        progress_.setText("Creazione servizio fallita." + client.errorText());
+        progress_.complete(false);
+        client_ = nullptr;
+        finish(1);
+        return;
+    }
+    progress_.setProgress(20);
+    progress_.setText("Connessione in corso...");
+    if (isStopRequested()) return fail("");
+    if (client.connect("domain") != 0) return failConnect(client.errorText());
+    progress_.setProgress(40);
+    progress_.setText("Invio messaggio in corso...");
+    int32_t rc = client.mailFrom(extractAddress(forms_.senderForm(draft_.sender).view()));
+    for (size_t i = 0; rc == 0 && i < draft_.recipients.size(); ++i)
+        rc = client.rcptTo(forms_.envelopeAddress(draft_.recipients[i].text));
+    if (rc == 0) rc = client.data();
+    if (rc == 0) {
+        const bool written = compose(client, true);
+        if (!written) rc = isStopRequested() ? -1 : 1;
+        else rc = client.endData();
+    }
+    if (rc != 0) {
+        String text = client.errorText();
+        client.abort();
+        return fail(text);
+    }
+    progress_.setProgress(80);
+    progress_.setText("Disconnessione in corso...");
+    client.quit();
+    client_ = nullptr;
+    finishSent();
+    finish(0);
+}
+
+void NntpSender::run() {
+    progress_.reset();
+    progress_.setText("Invio in corso...");
+    SendTarget target;
+    parseSendTarget(draft_.provider, true, app_.configuration(), target);
+    NntpClient client;
+    client_ = &client;
+    auto fail = [&](const String& text) {
+        client_ = nullptr;
+        reportSendFailure(progress_, isStopRequested(), text);
+        finish(1);
+    };
+    auto failConnect = [&](const String& text) {
+        client_ = nullptr;
+        progress_.setText(isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + text);
+        progress_.complete(false);
+        finish(1);
+    };
+    if (client.setUp("NntpClient", target.host, target.port, target.authenticate, target.user, target.password) != 0) {
+        progress_.setText("Creazione servizio fallita." + client.errorText());
+        progress_.complete(false);
+        client_ = nullptr;
+        finish(1);
+        return;
+    }
+    progress_.setProgress(20);
+    progress_.setText("Connessione in corso...");
+    if (isStopRequested()) return fail("");
+    if (client.connect() != 0) return failConnect(client.errorText());
+    int32_t rc = client.post();
+    if (rc == 0) {
+        progress_.setProgress(40);
+        progress_.setText("Invio messaggio in corso...");
+        PostingSink sink(client);
+        const bool written = compose(sink, true) && sink.flushRest();
+        if (!written) rc = 1;
+        else {
+            progress_.setProgress(70);
+            progress_.setText("Completamento invio in corso...");
+            rc = client.endPost();
+        }
+    }
+    const String errorText = client.errorText();
+    progress_.setProgress(80);
+    progress_.setText("Disconnessione in corso...");
+    if (rc != 0 && !isStopRequested() && client.isAlive()) client.quit();
+    else if (rc == 0) client.quit();
+    if (rc != 0) return fail(errorText);
+    client_ = nullptr;
+    finishSent();
+    finish(0);
+}

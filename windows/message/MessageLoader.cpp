@@ -1,0 +1,319 @@
+#include "windows/message/MessageLoader.h"
+
+#include "base/FileStream.h"
+#include "config/Configuration.h"
+#include "engine/MailboxAccess.h"
+#include "mail/HtmlText.h"
+#include "mail/MailDate.h"
+#include "mail/Message.h"
+#include "mail/StringStream.h"
+#include "ui/ProgressDialog.h"
+#include "windows/message/MessageControls.h"
+#include "windows/message/MessageWindow.h"
+#include "windows/message/ReplyRules.h"
+
+namespace {
+
+enum LoadResult { Loaded = 0, LoadFailed = 1, LoadStopped = 2 };
+
+bool isReplyMode(int mode) {
+    return mode == kMessageModeReply || mode == kMessageModeReplyAll || mode == kMessageModeReplyTo;
+}
+
+// The name a part is listed under.
+String partName(const MessagePart& part) {
+    if (!part.fileName.isEmpty()) return part.fileName;
+    return "file." + part.subtype;
+}
+
+class Loading {
+public:
+    Loading(MessageWindow& w, ProgressDialog& p, LineStream& source, int64_t size, const std::atomic<bool>& stop)
+        : w_(w), progress_(p), source_(source), size_(size), stop_(stop), mode_(w.mode()) {}
+
+    int32_t run();
+
+private:
+    void showProgress() {
+        if (size_ > 0) progress_.setProgress(static_cast<int>(m_.bytesRead * 100 / size_));
+    }
+    bool failed() const { return sourceReadFailed(source_); }
+    void applyHeaders();
+    void applyRecipients(String& noted);
+    void applySender(const String& noted);
+    String quoteHeader();
+    // Each: LoadFailed, LoadStopped or Loaded.
+    int readTextPart(std::string_view prefix);
+    int readHtmlPart();
+    int readAttachment();
+    int readSinglePart(std::string_view prefix);
+
+    MessageWindow& w_;
+    ProgressDialog& progress_;
+    LineStream& source_;
+    int64_t size_;
+    const std::atomic<bool>& stop_;
+    int mode_;
+    Message m_;
+    String text_;
+    bool bodyAdded_ = false;   // a text part has been put into the text
+    bool showRows_ = false;    // the received attachments are listed (modes 0 and 1028)
+};
+
+int32_t Loading::run() {
+    progress_.reset();
+    progress_.setText("Apertura messaggio in corso...");
+    m_.reset();
+    m_.parseHeaders(source_);
+    showProgress();
+    if (failed()) return LoadFailed;
+    applyHeaders();
+    String noted;
+    applyRecipients(noted);
+    applySender(noted);
+
+    w_.clearAttachmentRows();
+    showRows_ = mode_ == kMessageModeShow || mode_ == kMessageModeForward;
+    if (mode_ == kMessageModeForward) {
+        w_.textBox().setText("");
+        text_ = w_.withSignature(String(), false);
+    }
+    text_ += quoteHeader().view();
+    const std::string_view prefix = isReplyMode(mode_) ? kQuotePrefix : std::string_view();
+
+    int result = Loaded;
+    if (m_.multipart) {
+        progress_.setText("Apertura allegati in corso...");
+        while (result == Loaded && m_.nextPart(source_)) {
+            showProgress();
+            const MessagePart& part = m_.part;
+            const bool inlineText = part.kind == MessagePart::KindText && part.disposition == MessagePart::DispositionInline;
+            if (inlineText && part.subtype.equalsIgnoreCase("plain")) result = readTextPart(prefix);
+            else if (inlineText && part.subtype.equalsIgnoreCase("html") && !bodyAdded_) result = readHtmlPart();
+            else result = readAttachment();
+        }
+        if (result == Loaded && failed()) result = LoadFailed;
+    } else {
+        result = readSinglePart(prefix);
+    }
+    // What was read stays in the window, also after a failure or a stop.
+    w_.textBox().setText(text_);
+    if (result == Loaded && isReplyMode(mode_)) w_.insertSignature(false);
+    w_.updateCounter();
+    return result;
+}
+
+void Loading::applyHeaders() {
+    if (!m_.newsgroups.isEmpty()) w_.applyNewsMode(mode_ == kMessageModeShow || mode_ == kMessageModeReplyAll);
+    if (mode_ == kMessageModeShow) w_.dateBox().setText(parseMailDate(m_.date.view()).dateTimeText("gg/mm/aaaa"));
+    String subject = m_.subject;
+    if (mode_ == kMessageModeForward) subject = forwardSubject(subject);
+    else if (mode_ != kMessageModeShow) subject = replySubject(subject);
+    w_.subjectBox().setText(subject);
+    if (w_.newsMode() && (mode_ == kMessageModeShow || mode_ == kMessageModeReplyAll))
+        w_.setReferences(m_.references.isEmpty() ? m_.messageId : m_.references + " " + m_.messageId.view());
+    w_.setReplyToAddress(m_.replyTo);
+    if (!m_.provider.isEmpty() || mode_ == kMessageModeShow) w_.providerBox().setText(m_.provider);
+    w_.setCopyFolder(m_.sentFolder, mode_ == kMessageModeShow);
+}
+
+void Loading::applyRecipients(String& noted) {
+    w_.clearRecipientRows();
+    const AddressForms& forms = w_.forms();
+    const bool news = w_.newsMode();
+    int owned = 0;
+    const LockedArray* lists[] = {&m_.recipients, &m_.ccList, &m_.bccList};
+    const int kinds[] = {RecipientTo, RecipientCc, RecipientBcc};
+    for (int l = 0; l < 3; ++l)
+        for (int32_t i = 0; i < lists[l]->count(); ++i) {
+            const String& entry = *lists[l]->get<String>(i);
+            const bool own = forms.isOwnAddress(entry);
+            if (own && ++owned == 1) noted = forms.configuration().findSignatureByEmail(extractAddress(entry.view()).view())->alias;
+            if (mode_ == kMessageModeShow || (mode_ == kMessageModeReplyAll && !own))
+                w_.addRecipientRow(kinds[l], forms.receivedAddressDisplay(entry, news));
+        }
+    if (owned != 1) noted.clear();
+}
+
+void Loading::applySender(const String& noted) {
+    const AddressForms& forms = w_.forms();
+    if (mode_ == kMessageModeShow) {
+        w_.senderBox().setText(forms.receivedSenderDisplay(m_.from));
+        return;
+    }
+    if (noted.isEmpty()) w_.putDefaultSender();
+    else w_.senderBox().setText(noted);
+    if (mode_ == kMessageModeReplyTo) w_.recipientEntry().setText(forms.receivedAddressDisplay(m_.replyTo, false));
+    else if (mode_ == kMessageModeReply || (mode_ == kMessageModeReplyAll && !w_.newsMode()))
+        w_.recipientEntry().setText(forms.receivedAddressDisplay(m_.from, false));
+}
+
+String Loading::quoteHeader() {
+    if (mode_ == kMessageModeForward) {
+        ForwardedFields f;
+        f.sender = m_.from;
+        f.to = m_.to;
+        f.cc = m_.cc;
+        f.newsgroups = m_.newsgroups;
+        f.date = m_.date;
+        f.subject = m_.subject;
+        return "\r\n\r\n" + forwardHeader(f);
+    }
+    if (mode_ == kMessageModeReplyAll || mode_ == kMessageModeReplyTo) return m_.from + kWroteSuffix + "\r\n";
+    return String();
+}
+
+int Loading::readTextPart(std::string_view prefix) {
+    StringStream sink(text_);
+    if (!m_.readBody(source_, sink, nullptr, prefix)) return LoadFailed;
+    bodyAdded_ = true;
+    showProgress();
+    return failed() ? LoadFailed : Loaded;
+}
+
+int Loading::readHtmlPart() {
+    const String path = w_.newTempFile("testo.htm");
+    if (path.isEmpty()) return LoadFailed;
+    FileStream file;
+    if (!file.open(path, FileStream::WriteTruncate)) return LoadFailed;
+    size_t written = 0;
+    const bool ok = m_.readBody(source_, file, &written);
+    if (!file.close() || !ok) return LoadFailed;
+    if (failed()) return LoadFailed;
+    String html;
+    FileStream back;
+    if (!back.open(path, FileStream::ReadShared)) return LoadFailed;
+    String line;
+    bool first = true;
+    for (;;) {
+        const bool ended = back.readLine(line);
+        if (!ended && line.isEmpty()) break;
+        if (!first) html += "\r\n";
+        html += line.view();
+        first = false;
+        if (!ended) break;
+    }
+    text_ += htmlToText(html.view()).view();
+    bodyAdded_ = true;
+    w_.addAttachmentRow(String::fromInt(static_cast<int64_t>(written)), "testo.htm", path);
+    showProgress();
+    return Loaded;
+}
+
+int Loading::readAttachment() {
+    const String name = partName(m_.part);
+    progress_.setText("File '" + name + "'...");
+    const String path = w_.newTempFile(name);
+    int row = showRows_ ? w_.addAttachmentRow("", name, "") : -1;
+    if (path.isEmpty()) return LoadFailed;
+    FileStream file;
+    if (!file.open(path, FileStream::WriteTruncate)) return LoadFailed;
+    int64_t total = 0;
+    for (;;) {
+        if (stop_.load()) {
+            file.close();
+            return LoadStopped;
+        }
+        size_t count = 0;
+        if (!m_.readBody(source_, file, &count, {}, kAttachmentChunk)) {
+            file.close();
+            return LoadFailed;
+        }
+        total += static_cast<int64_t>(count);
+        showProgress();
+        if (count < kAttachmentChunk) break;
+    }
+    if (!file.close() || failed()) return LoadFailed;
+    if (row >= 0) w_.setAttachmentRow(row, String::fromInt(total), path);
+    return Loaded;
+}
+
+int Loading::readSinglePart(std::string_view prefix) {
+    const MessagePart& part = m_.part;
+    // A lone PDF or picture (as scanners send them) is an attachment: shown
+    // as text it could be neither read nor saved.
+    if (part.kind == MessagePart::KindData) {
+        const bool rows = showRows_;
+        showRows_ = true;
+        int r = readAttachment();
+        showRows_ = rows;
+        return r;
+    }
+    if (part.subtype.equalsIgnoreCase("html")) return readHtmlPart();
+    return readTextPart(prefix);
+}
+
+}  // namespace
+
+bool sourceReadFailed(LineStream& source) {
+    if (auto* access = dynamic_cast<MailboxAccess*>(&source)) return access->readFailed();
+    if (auto* file = dynamic_cast<FileStream*>(&source)) return file->lastError() != 0;
+    return false;
+}
+
+int32_t loadMessageIntoWindow(MessageWindow& window, ProgressDialog& progress, LineStream& source, int64_t size,
+                              const std::atomic<bool>& stop) {
+    Loading loading(window, progress, source, size, stop);
+    return loading.run();
+}
+
+namespace {
+void finishLoading(ProgressDialog& progress, int32_t result) {
+    progress.setProgress(100);
+    if (result == Loaded) {
+        progress.setText("Apertura eseguita");
+        progress.complete(true);
+        return;
+    }
+    progress.setText(result == LoadStopped ? "Apertura annullata" : "Apertura fallita");
+    progress.complete(false);
+}
+}  // namespace
+
+void Receiver::run() {
+    int32_t result = LoadFailed;
+    if (source_) result = loadMessageIntoWindow(window_, progress_, *source_, size_, stopRequested_);
+    window_.giveLoanBack(result == Loaded);
+    finishLoading(progress_, result);
+    finish(result);
+}
+
+void FileReceiver::run() {
+    FileStream file;
+    if (!file.open(path_, FileStream::ReadShared)) {
+        showMessageBox(window_.handle(), "Impossibile aprire il file.", "Errore", MB_ICONERROR);
+        progress_.complete(false);
+        finish(LoadFailed);
+        return;
+    }
+    const int32_t result = loadMessageIntoWindow(window_, progress_, file, file.size(), stopRequested_);
+    finishLoading(progress_, result);
+    finish(result);
+}
+
+MessageLoader::MessageLoader(MessageWindow& window) : window_(window), progress_(std::make_unique<ProgressDialog>()) {}
+
+MessageLoader::~MessageLoader() { stopLoaders(0); }
+
+int32_t MessageLoader::run(Thread& worker) { return window_.runWorker(worker, *progress_); }
+
+int32_t MessageLoader::loadStream(LineStream* source, int64_t size) {
+    stream_ = std::make_unique<Receiver>(window_, *progress_, source, size);
+    const int32_t result = run(*stream_);
+    if (!stream_->isRunning()) stream_.reset();
+    // A loader that could not start gives the access back here.
+    window_.giveLoanBack(false);
+    return result;
+}
+
+int32_t MessageLoader::loadFile(const String& path) {
+    file_ = std::make_unique<FileReceiver>(window_, *progress_, path);
+    const int32_t result = run(*file_);
+    if (!file_->isRunning()) file_.reset();
+    return result;
+}
+
+void MessageLoader::stopLoaders(int32_t limitMs) {
+    for (Thread* t : {static_cast<Thread*>(stream_.get()), static_cast<Thread*>(file_.get())})
+        if (t && t->isRunning()) t->stop(limitMs);
+}
