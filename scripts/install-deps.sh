@@ -23,6 +23,8 @@ PACKAGES=(
   libgmime-3.0-dev mpop curl
   # real servers for the protocol tests
   dovecot-core dovecot-pop3d postfix inn2 python3-aiosmtpd
+  # printed pages read back as text in the tests
+  poppler-utils
   # screenshots
   xvfb xauth imagemagick x11-utils trayer openbox xdotool
 )

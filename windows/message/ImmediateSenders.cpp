@@ -1,6 +1,7 @@
 // Sending at once: SMTP for mail, NNTP for news, then the sent copy.
 #include <cstdlib>
 #include "config/Configuration.h"
+#include "windows/AppServices.h"
 #include "mail/Address.h"
 #include "net/NntpClient.h"
 #include "net/SmtpClient.h"
@@ -129,8 +130,10 @@ void SmtpSender::run() {
         progress_.complete(false);
         finish(1);
     };
-    if (client.setUp("SmtpClient", target.host, target.port, target.authenticate, target.user, target.password) != 0) {
-        progress_.setText("Creazione servizio fallita." + client.errorText());
+    client.setUp("SmtpClient", target.host, target.port, target.authenticate, target.user, target.password);
+    // Setting up cannot fail here; a provider without a server name can.
+    if (target.host.isEmpty()) {
+        progress_.setText("Creazione servizio fallita.");
         progress_.complete(false);
         client_ = nullptr;
         finish(1);
@@ -182,8 +185,10 @@ void NntpSender::run() {
         progress_.complete(false);
         finish(1);
     };
-    if (client.setUp("NntpClient", target.host, target.port, target.authenticate, target.user, target.password) != 0) {
-        progress_.setText("Creazione servizio fallita." + client.errorText());
+    client.setUp("NntpClient", target.host, target.port, target.authenticate, target.user, target.password);
+    // Setting up cannot fail here; a provider without a server name can.
+    if (target.host.isEmpty()) {
+        progress_.setText("Creazione servizio fallita.");
         progress_.complete(false);
         client_ = nullptr;
         finish(1);

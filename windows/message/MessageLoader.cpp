@@ -1,12 +1,14 @@
 #include "windows/message/MessageLoader.h"
 
 #include "base/FileStream.h"
+#include "base/MessageBox.h"
+#include "mail/Address.h"
 #include "config/Configuration.h"
 #include "engine/MailboxAccess.h"
 #include "mail/HtmlText.h"
 #include "mail/MailDate.h"
 #include "mail/Message.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 #include "ui/ProgressDialog.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageWindow.h"
@@ -295,7 +297,16 @@ MessageLoader::MessageLoader(MessageWindow& window) : window_(window), progress_
 
 MessageLoader::~MessageLoader() { stopLoaders(0); }
 
-int32_t MessageLoader::run(Thread& worker) { return window_.runWorker(worker, *progress_); }
+int32_t MessageLoader::run(Thread& worker) {
+    window_.setLoading(true);
+    const int32_t result = window_.runWorker(worker, *progress_);
+    // The counter's own notices of the load come before this point.
+    int32_t quitCode = 0;
+    if (!window_.ownerLoop()->pumpPending(&quitCode)) window_.ownerLoop()->post(WM_QUIT, static_cast<uintptr_t>(quitCode), 0);
+    window_.updateCounter();
+    window_.setLoading(false);
+    return result;
+}
 
 int32_t MessageLoader::loadStream(LineStream* source, int64_t size) {
     stream_ = std::make_unique<Receiver>(window_, *progress_, source, size);

@@ -14,6 +14,8 @@
 #include "ui/Dialog.h"
 #include "ui/ListBox.h"
 #include "ui/ListView.h"
+#include <QMenu>
+#include <QToolBar>
 #include "ui/Toolbar.h"
 #include "windows/MessageWindowOpener.h"
 #include "windows/message/AddressForms.h"
@@ -74,6 +76,8 @@ public:
     // The text with the signature appended, as insertSignature would make it.
     String withSignature(const String& text, bool asked) const;
     void updateCounter();
+    // While a loader fills the window its changes are not the user's.
+    void setLoading(bool loading) { loading_ = loading; }
     // The recipient entry's text as a row of the kind; the entry emptied.
     void addRecipientFromEntry(int kind);
     void addRecipientRow(int kind, const String& text);
@@ -156,6 +160,7 @@ private:
     Subject* savedNotice_ = nullptr;
     std::unique_ptr<MessageLoader> loader_;
     int lastFocusedList_ = 0;
+    std::atomic<bool> loading_{false};
 
     ComboBox senderBox_, recipientEntry_, providerBox_, folderList_;
     ListView recipients_, attachments_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 #include "config/Configuration.h"
+#include "windows/AppServices.h"
 #include "ui/GuiThread.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageWindow.h"
@@ -49,7 +50,7 @@ void MessageWindow::updateCounter() {
     const bool first = lastCounter_.isEmpty();
     lastCounter_ = shown;
     counter_.setText(shown);
-    if (!first && initialized_) modified_ = true;
+    if (!first && initialized_ && !loading_) modified_ = true;
 }
 
 void MessageWindow::addRecipientRow(int kind, const String& text) {

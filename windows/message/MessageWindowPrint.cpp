@@ -1,7 +1,7 @@
 // Printing and the print preview of the window's message.
 #include "base/FileStream.h"
 #include "base/MessageBox.h"
-#include "ui/PrintService.h"
+#include "windows/message/PagePrinter.h"
 #include "windows/message/MessageWindow.h"
 #include "windows/message/PrintPage.h"
 
@@ -16,6 +16,6 @@ void MessageWindow::print(bool preview) {
     f.text = d.text;
     const String path = newTempFile("stampa.html");
     if (path.isEmpty() || !writeFileAtomically(path, printPage(f).view(), 0600)) return;
-    if (preview) showPrintPreview(this, path);
-    else printFile(this, path);
+    if (preview) previewPageFile(this, path);
+    else printPageFile(this, path);
 }

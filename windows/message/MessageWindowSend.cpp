@@ -5,6 +5,7 @@
 #include "config/Configuration.h"
 #include "ui/FileDialogs.h"
 #include "ui/ProgressDialog.h"
+#include "ui/SelectionDialog.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageLoader.h"
 #include "windows/message/MessageSenders.h"

@@ -9,7 +9,7 @@
 #include "mail/MailDate.h"
 #include "mail/Message.h"
 #include "mail/MessageComposer.h"
-#include "mail/StringStream.h"
+#include "base/StringStream.h"
 #include "ui/ProgressDialog.h"
 #include "windows/AppServices.h"
 

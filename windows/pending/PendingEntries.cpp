@@ -4,7 +4,6 @@
 #include "base/MessageBox.h"
 #include "windows/AppServices.h"
 #include "windows/Entries.h"
-#include "windows/MessageWindowOpener.h"
 
 namespace {
 void notYetAvailable() {
@@ -19,10 +18,3 @@ void runAboutDialog(AppServices&, Window*) { notYetAvailable(); }
 bool runSignaturesWindow(AppServices&, Window*) { notYetAvailable(); return false; }
 void runAddressBookWindow(AppServices&, Window*) { notYetAvailable(); }
 bool addSenderToAddressBook(AppServices&, Window*, const String&, const String&) { notYetAvailable(); return false; }
-
-bool openMessageWindow(AppServices&, const MessageWindowParams& params) {
-    if (params.loan) params.loan->giveBack(false);
-    notYetAvailable();
-    return false;
-}
-

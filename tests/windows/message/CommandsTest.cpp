@@ -1,0 +1,285 @@
+// The window's commands without a server: composing, the checks before
+// sending, the deferred send into the outbox, saving (in place, into a
+// folder, to a file), answering in place, printing, closing.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <csignal>
+#include <sys/resource.h>
+#include "base/FileStream.h"
+#include "tests/windows/message/MessageWindowFixture.h"
+#include "windows/message/PagePrinter.h"
+
+namespace {
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override { guiTestLoop(); }
+    TestApp app;
+    ScriptedBoxes boxes;
+    ChosenFiles files;
+
+    MessageWindowParams fresh() {
+        MessageWindowParams p;
+        p.provider = app.provider;
+        return p;
+    }
+    // Types into a control of the window as the user would.
+    void type(OpenWindow& w, int id, const std::string& text) {
+        const QString q = toQt(String(text)).replace("\r\n", "\n");
+        if (auto* c = w.child<QComboBox>(id)) {
+            c->setEditText(q);
+        } else if (auto* e = w.child<QLineEdit>(id)) {
+            e->setText(q);
+        } else if (auto* t = w.child<QPlainTextEdit>(id)) {
+            t->setPlainText(q);
+        }
+    }
+    void click(OpenWindow& w, int id) { QTest::mouseClick(w.child<QPushButton>(id), Qt::LeftButton); }
+    // Adds the entry's text as a row of the kind's button and waits until the
+    // window has taken it.
+    void addRecipient(OpenWindow& w, const std::string& text, int button) {
+        const size_t before = w.rows(kRecipientList).size();
+        type(w, kRecipientEntry, text);
+        click(w, button);
+        spinUntil([&] { return w.rows(kRecipientList).size() == before + 1 && w.text(kRecipientEntry).empty(); });
+    }
+    bool boxShown(const std::string& text) {
+        return spinUntil([&] {
+            for (const auto& b : boxes.taken())
+                if (b.text == text) return true;
+            return false;
+        });
+    }
+    // Fills a message ready to send.
+    void compose(OpenWindow& w) {
+        addRecipient(w, "bruno", kAddToButton);
+        addRecipient(w, "nascosto@kesto.test", kAddBccButton);
+        type(w, kSubjectBox, "Tema");
+        type(w, kTextBox, "Ciao\r\n.punto");
+    }
+};
+
+TEST_F(Commands, ANewMessageStartsWithSenderSignatureProviderAndCopyFolder) {
+    app.useOutbox();
+    OpenWindow w(app, fresh());
+    ASSERT_TRUE(w.w);
+    EXPECT_EQ(w.text(kSenderBox), "anna");
+    EXPECT_EQ(w.text(kTextBox), "\r\n-- \r\nAnna\r\n");
+    EXPECT_EQ(w.text(kProviderBox), "Locale");
+    EXPECT_TRUE(w.checked(kKeepCopyBox));
+    EXPECT_EQ(w.text(kCopyFolderList), "Inviata");
+    EXPECT_TRUE(w.child<QPushButton>(kAddCcButton)->isVisible());
+    EXPECT_EQ(w.widget->windowTitle(), "Messaggio");
+    // The outbox is never offered for the copy.
+    EXPECT_EQ(w.child<QComboBox>(kCopyFolderList)->findText("Uscita"), -1);
+
+    addRecipient(w, "carla@kesto.test", kAddCcButton);
+    ASSERT_EQ(w.rows(kRecipientList).size(), 1u);
+    EXPECT_EQ(w.rows(kRecipientList)[0], "Cc|carla@kesto.test");
+    EXPECT_EQ(w.text(kRecipientEntry), "");
+    type(w, kSubjectBox, "abc");
+    EXPECT_TRUE(spinUntil([&] { return w.text(kCounterBox) == std::to_string(3 + 13); }));
+
+    // Alt+P with another identity appends its signature, automatic or not.
+    type(w, kSenderBox, "lavoro");
+    w.command(kCmdInsertSignature);
+    EXPECT_TRUE(spinUntil([&] { return w.text(kTextBox) == "\r\n-- \r\nAnna\r\n\r\nUfficio\r\n"; }));
+}
+
+TEST_F(Commands, TheChecksShowOneBoxAndATypedRecipientIsAdded) {
+    OpenWindow w(app, fresh());
+    w.command(kCmdSendNow);
+    ASSERT_TRUE(boxShown("Compilare il destinatario.\nL'oggetto non e' compilato.\n"));
+    EXPECT_EQ(boxes.taken().back().flags & 0xF0, MB_ICONERROR);
+    EXPECT_EQ(boxes.count(), 1u);
+
+    // Warnings only: asked, and No sends nothing.
+    type(w, kRecipientEntry, "carla");
+    boxes.answer(IDNO);
+    w.command(kCmdSendNow);
+    ASSERT_TRUE(boxShown("'carla' non e' tra i possibili destinatari.\nL'oggetto non e' compilato.\n\nProseguire?"));
+    EXPECT_EQ(boxes.taken().back().caption, "Conferma");
+    EXPECT_EQ(w.rows(kRecipientList), std::vector<std::string>({"A|carla"}));
+    EXPECT_EQ(progressDialog(), nullptr);
+}
+
+TEST_F(Commands, AnImmediateSendRefusesABadPort) {
+    OpenWindow w(app, fresh());
+    compose(w);
+    type(w, kProviderBox, "mail.host:99999");
+    w.command(kCmdSendNow);
+    ASSERT_TRUE(boxShown("Porta non valida: mail.host:99999."));
+    EXPECT_EQ(boxes.taken().back().flags & 0xF0, MB_ICONERROR);
+    EXPECT_EQ(progressDialog(), nullptr);
+}
+
+TEST_F(Commands, TheDeferredSendGoesIntoTheOutboxWithItsPrivateLines) {
+    app.useOutbox();
+    OpenWindow w(app, fresh());
+    compose(w);
+    type(w, kProviderBox, "mail.host");
+    w.command(kCmdSend);
+    ASSERT_TRUE(boxShown("Per l'invio differito specificare un provider dall'elenco."));
+    EXPECT_EQ(readFile(app.dir.file("Uscita/1.eml")), "");
+
+    type(w, kProviderBox, "Locale");
+    w.command(kCmdSend);
+    ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
+    const std::string stored = readFile(app.dir.file("Uscita/1.eml"));
+    EXPECT_EQ(stored.rfind("X-Kesto-Tmp-Provider: Locale\r\nX-Kesto-Tmp-SentFolder: Inviata\r\n"
+                           "X-Kesto-Tmp-Bcc: nascosto@kesto.test\r\nX-Mailer: ", 0), 0u) << stored;
+    EXPECT_NE(stored.find("\r\nTo: \"Bruno Bianchi\" <bruno@kesto.test>\r\n"), std::string::npos);
+    EXPECT_NE(stored.find("\r\nFrom: \"Anna Rossi\" <anna@kesto.test>\r\n"), std::string::npos);
+    EXPECT_EQ(stored.find("\r\nBcc:"), std::string::npos);
+    EXPECT_NE(stored.find("\r\n\r\nCiao\r\n.punto"), std::string::npos);
+}
+
+TEST_F(Commands, SaveInPlaceRewritesTheMessageOrKeepsItWhole) {
+    const std::string old = crlf({"From: bruno@kesto.test", "Subject: Vecchio", "", "testo"});
+    writeFile(app.dir.file("Posta/7.eml"), old);
+    FileStream* file = new FileStream;
+    ASSERT_TRUE(file->open(String(app.dir.file("Posta/7.eml")), FileStream::ReadShared));
+    std::unique_ptr<FileStream> owned(file);
+    MessageWindowParams p;
+    p.newMessage = false;
+    p.source = file;
+    p.sourceSize = static_cast<int64_t>(old.size());
+    p.sourceFolder = "Posta";
+    p.sourceFile = "7.eml";
+    struct Saved : Observer {
+        std::atomic<int> events{0};
+        void onNotify(int32_t cookie, int32_t event, void*) override { events += cookie == 1 && event == 1; }
+    } opener;
+    p.opener = &opener;
+    OpenWindow w(app, p);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "Vecchio" && !progressDialog(); }));
+    type(w, kSubjectBox, std::string(3000, 'N'));
+
+    // A disk that takes no more: the stored message stays as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    w.command(kCmdSave);
+    const bool failed = progressEndsWith("Copia fallita");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(readFile(app.dir.file("Posta/7.eml")), old);
+    EXPECT_FALSE(w.closed());
+    EXPECT_EQ(opener.events.load(), 0);
+
+    type(w, kSubjectBox, "Nuovo");
+    w.command(kCmdSave);
+    ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
+    const std::string rewritten = readFile(app.dir.file("Posta/7.eml"));
+    EXPECT_NE(rewritten.find("\r\nSubject: Nuovo\r\n"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("Content-Transfer-Encoding: quoted-printable"), std::string::npos);
+    EXPECT_EQ(opener.events.load(), 1);
+}
+
+TEST_F(Commands, SaveToFileThatCannotBeCreated) {
+    OpenWindow w(app, fresh());
+    files.save = app.dir.file("manca/messaggio.eml");
+    w.command(kCmdSaveToFile);
+    ASSERT_TRUE(progressEndsWith("Salvataggio fallito"));
+    EXPECT_TRUE(boxShown("Impossibile creare il file."));
+
+    files.save = app.dir.file("messaggio.eml");
+    compose(w);
+    w.command(kCmdSaveToFile);
+    ASSERT_TRUE(progressEndsWith("Salvataggio eseguito"));
+    const std::string text = readFile(files.save);
+    EXPECT_EQ(text.find("X-Kesto-Tmp-"), std::string::npos);
+    EXPECT_NE(text.find("Content-Transfer-Encoding: 8bit"), std::string::npos);
+}
+
+TEST_F(Commands, ReplyToTheReplyToAddressAfterTheQuestion) {
+    const std::string message = crlf({"From: Bruno <bruno@kesto.test>", "Reply-To: lista@kesto.test",
+                                      "To: anna@kesto.test", "Subject: Gita", "", "si parte"});
+    writeFile(app.dir.file("m.eml"), message);
+    files.open = {app.dir.file("m.eml")};
+    MessageWindowParams p;
+    p.newMessage = false;
+    OpenWindow w(app, p);
+    w.command(kCmdOpenFile);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "Gita" && !progressDialog(); }));
+    EXPECT_FALSE(w.w->isModified());
+    w.command(kCmdReply);
+    QWidget* ask = waitForWindow("Conferma");
+    ASSERT_NE(ask, nullptr);
+    for (QCheckBox* box : ask->findChildren<QCheckBox*>()) {
+        EXPECT_EQ(fromQt(box->text()).str(), "&Rispondere a lista@kesto.test.");
+        box->setChecked(true);
+    }
+    for (QLabel* l : ask->findChildren<QLabel*>())
+        if (l->property("kestoId").toInt() == 1007)
+            EXPECT_EQ(fromQt(l->text()).str(), "Il mittente e' bruno. Rispondere?");
+    for (QPushButton* b : ask->findChildren<QPushButton*>())
+        if (b->property("kestoId").toInt() == 1) QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return w.w->mode() == kMessageModeReplyTo; }));
+    EXPECT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "Re: Gita"; }));
+    EXPECT_EQ(w.text(kRecipientEntry), "lista@kesto.test");
+    EXPECT_EQ(w.text(kSenderBox), "anna");   // the one recipient that is ours
+    EXPECT_TRUE(spinUntil([&] { return w.text(kTextBox) == ">>si parte\r\n\r\n-- \r\nAnna\r\n"; })) << w.text(kTextBox);
+    EXPECT_TRUE(w.rows(kRecipientList).empty());
+    EXPECT_TRUE(w.w->isModified());
+}
+
+TEST_F(Commands, ForwardInPlaceKeepsTheAttachments) {
+    writeFile(app.dir.file("allegato.txt"), "dati");
+    files.open = {app.dir.file("allegato.txt")};
+    OpenWindow w(app, fresh());
+    w.command(kCmdAttach);
+    const std::string row = "4|allegato.txt|" + app.dir.file("allegato.txt");
+    ASSERT_TRUE(spinUntil([&] { return w.rows(kAttachmentList) == std::vector<std::string>{row}; }));
+    addRecipient(w, "bruno", kAddToButton);
+    type(w, kSubjectBox, "I: tema");
+    type(w, kTextBox, "corpo");
+    w.command(kCmdForward);
+    ASSERT_TRUE(spinUntil([&] { return w.w->mode() == kMessageModeForward; }));
+    EXPECT_TRUE(spinUntil([&] { return w.rows(kRecipientList).empty(); }));
+    EXPECT_EQ(w.text(kSubjectBox), "I: tema");
+    const std::string forwarded = "\r\n-- \r\nAnna\r\n\r\n\r\n--- Messaggio originale ---\r\n"
+                                  "Da: \"Anna Rossi\" <anna@kesto.test>\r\nA: \"Bruno Bianchi\" <bruno@kesto.test>\r\n"
+                                  "Data: \r\nOggetto: I: tema\r\n---------------------------\r\ncorpo";
+    EXPECT_TRUE(spinUntil([&] { return w.text(kTextBox) == forwarded; })) << w.text(kTextBox);
+    EXPECT_EQ(w.rows(kAttachmentList).size(), 1u);
+}
+
+TEST_F(Commands, ClosingAsksOnlyAfterChanges) {
+    {
+        MessageWindowParams p;
+        p.newMessage = false;
+        OpenWindow w(app, p);
+        w.w->post(WM_CLOSE, 0, 0);
+        ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
+        EXPECT_EQ(boxes.count(), 0u);
+    }
+    OpenWindow w(app, fresh());
+    boxes.answer(IDCANCEL);
+    w.w->post(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(boxShown("Salvare le modifiche apportate al messaggio?"));
+    spinFor(50);
+    EXPECT_FALSE(w.closed());
+    boxes.answer(IDNO);
+    w.w->post(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
+}
+
+TEST_F(Commands, ThePrintedPageReadsBack) {
+    const String page = String(app.dir.file("pagina.html"));
+    writeFile(page.str(), "<html>\r\n<table><tr><th align=left>Oggetto:</th><td>Gita al lago</td></tr></table>\r\n"
+                          "prima riga<br>\r\nseconda &amp; ultima<br>\r\n</html>\r\n");
+    const std::string pdf = app.dir.file("pagina.pdf");
+    ASSERT_TRUE(printPageFileToPdf(page, String(pdf)));
+    const std::string txt = app.dir.file("pagina.txt");
+    ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
+    const std::string text = readFile(txt);
+    EXPECT_NE(text.find("Oggetto:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Gita al lago"), std::string::npos);
+    EXPECT_NE(text.find("seconda & ultima"), std::string::npos);
+}
+
+}  // namespace

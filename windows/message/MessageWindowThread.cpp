@@ -1,0 +1,87 @@
+// The "WinMsg" thread of a message window.
+#include "windows/message/MessageWindowThread.h"
+
+#include <QFont>
+#include "base/MessageBox.h"
+#include "ui/GuiThread.h"
+#include "windows/AppServices.h"
+#include "windows/message/MessageControls.h"
+#include "windows/message/MessageWindow.h"
+
+namespace {
+// The window must be initialized within this many waits of kInitWaitMs.
+constexpr int kInitWaits = 20;
+constexpr int kInitWaitMs = 100;
+// The registry's cookie and its fonts-changed event.
+constexpr int32_t kRegistryCookie = 1;
+constexpr int32_t kFontsChangedEvent = 2;
+}  // namespace
+
+MessageWindowThread::MessageWindowThread(AppServices& app, const MessageWindowParams& params, bool deleteWhenDone)
+    : app_(app), params_(params), deleteWhenDone_(deleteWhenDone) {
+    setName("WinMsg");
+}
+
+MessageWindowThread::~MessageWindowThread() = default;
+
+void MessageWindowThread::onNotify(int32_t cookie, int32_t event, void*) {
+    if (cookie != kRegistryCookie || event != kFontsChangedEvent) return;
+    MessageWindow* w = shown_.load();
+    if (w && app_.uiFont()) w->post(kMsgSetFont, reinterpret_cast<uintptr_t>(app_.uiFont()), 1);
+}
+
+void MessageWindowThread::run() {
+    setDeleteWhenDone(deleteWhenDone_);
+    window_ = std::make_unique<MessageWindow>(app_, params_);
+    window_->setLoan(params_.loan);
+    bool made = window_->createFromResource(this, nullptr, kMessageDialog) == 0;
+    for (int i = 0; made && !window_->isInitialized() && i < kInitWaits; ++i) {
+        pumpPending();
+        if (!window_->isInitialized()) gui::waitUntil([&] { return window_->isInitialized(); }, kInitWaitMs);
+    }
+    if (!made || !window_->isInitialized()) {
+        showMessageBox(0, "Errore aprendo la finestra", "Errore", MB_ICONERROR);
+        window_->giveLoanBack(false);
+        if (made) window_->destroy();
+        window_.reset();
+        ended_ = true;
+        finish(1);
+        return;
+    }
+    window_->setSavedNotice(this);
+    if (params_.opener) attach(params_.opener, kRegistryCookie);
+    if (params_.font) window_->post(kMsgSetFont, reinterpret_cast<uintptr_t>(params_.font), 0);
+    if (!params_.recipient.isEmpty())
+        window_->post(kMsgSetRecipient, reinterpret_cast<uintptr_t>(new String(params_.recipient)), 0);
+    if (params_.mode != kMessageModeShow) {
+        window_->setMode(params_.mode);
+        window_->setModified(true);
+    }
+    if (params_.source)
+        window_->post(kMsgLoadStream, reinterpret_cast<uintptr_t>(params_.source),
+                      static_cast<intptr_t>(params_.sourceSize));
+    app_.windowRegistry().attach(this, kRegistryCookie);
+    window_->showWindow(SW_SHOWNORMAL);
+    window_->activate();
+    shown_ = window_.get();
+    pump();
+    shown_ = nullptr;
+    window_->hide();
+    app_.windowRegistry().detach(this);
+    if (params_.opener) detach(params_.opener);
+    window_->closeWindow();
+    window_->destroy();
+    window_.reset();
+    ended_ = true;
+    finish(0);
+}
+
+bool openMessageWindow(AppServices& app, const MessageWindowParams& params) {
+    auto* thread = new MessageWindowThread(app, params, true);
+    if (thread->start() != 0) {
+        if (params.loan) params.loan->giveBack(false);
+        delete thread;
+        return false;
+    }
+    return true;
+}
