@@ -17,6 +17,11 @@ struct MessageHeaders {
     // to, cc, bcc and newsgroups are comma-separated lists.
     String subject, from, to, cc, bcc, newsgroups, replyTo, date, messageId, references;
 
+    // The same fields before their encoded words were decoded, kept only when
+    // they had any (empty otherwise): an encoded word names its own charset,
+    // which the display text needs (mail/DisplayText.h).
+    String rawSubject, rawFrom, rawTo, rawCc, rawReplyTo;
+
     bool multipart = false;      // multipart Content-Type with a known boundary
 
     String provider;             // private header: the provider to send through

@@ -205,8 +205,8 @@ void Message::processContentField(LineStream& source, std::string_view name, std
 
 void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveNext, String& next) {
     // A continuation line of a field that is not read further: its text, and
-    // any parameter in it, belong to that field (a folded Subject keeps its
-    // first line; a boundary in an X- header changes nothing).
+    // any parameter in it, belong to that field (a boundary in an X- header
+    // changes nothing).
     if (rawLine.isEmpty() || isBlank(rawLine[0])) return;
     size_t rawColon = rawLine.view().find(':');
     if (rawColon != std::string_view::npos) {
@@ -231,14 +231,27 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
     std::string_view name = line.substr(0, colon);
     std::string_view value = dropOneSpace(line.substr(colon + 1));
     std::string_view wholeValue = dropOneSpace(whole.substr(colon + 1));
+    // The raw line's value, for the fields kept raw as well (its name is the
+    // same unless an encoded word stood in the name itself).
+    std::string_view rawWhole = rawColon != std::string_view::npos && equalsIgnoreCase(rawLine.view().substr(0, rawColon), name)
+                                    ? dropOneSpace(rawLine.view().substr(rawColon + 1))
+                                    : wholeValue;
 
     if (isAddressListHeader(name)) {
-        String* field = equalsIgnoreCase(name, "To") ? &to
+        bool isTo = equalsIgnoreCase(name, "To");
+        String* field = isTo ? &to
                         : equalsIgnoreCase(name, "CC") ? &cc
                         : equalsIgnoreCase(name, "Newsgroups") ? &newsgroups : &bcc;
+        // The raw list is built beside the decoded one, the same way.
+        String* raw = isTo ? &rawTo : field == &cc ? &rawCc : nullptr;
         String trimmed(value);
         trimmed.trim();
         appendToList(*field, trimmed.view());
+        if (raw) {
+            String rawTrimmed(rawWhole.substr(0, rawWhole.find(';')));
+            rawTrimmed.trim();
+            appendToList(*raw, rawTrimmed.view());
+        }
         // Continuation lines of an address list are joined to it without a
         // separator; the first other line is the next header line.
         readContinuations(source, haveNext, next, [&](const String& more) {
@@ -246,14 +259,32 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
             piece = piece.mid(1);
             piece.trim();
             field->append(piece.view());
+            if (raw) {
+                String rawPiece = more.mid(1);
+                rawPiece.trim();
+                raw->append(rawPiece.view());
+            }
         });
         return;
     }
 
-    if (equalsIgnoreCase(name, "Subject")) subject = String(wholeValue);
-    else if (equalsIgnoreCase(name, "From")) from = String(wholeValue);
-    else if (equalsIgnoreCase(name, "Reply-To")) replyTo = String(wholeValue);
-    else if (equalsIgnoreCase(name, "Date")) date = String(wholeValue);
+    // The fields a window shows whole: a folded value is unfolded (its line
+    // breaks taken out), so that a long subject keeps its second line.
+    String* shown = equalsIgnoreCase(name, "Subject")    ? &subject
+                    : equalsIgnoreCase(name, "From")     ? &from
+                    : equalsIgnoreCase(name, "Reply-To") ? &replyTo
+                                                         : nullptr;
+    if (shown) {
+        String rawValue(rawWhole);
+        readContinuations(source, haveNext, next, [&](const String& more) { rawValue.append(more.view()); });
+        bool words = rawValue.find("=?") >= 0;
+        *shown = words ? decodeHeaderWords(rawValue.view()) : rawValue;
+        String& raw = shown == &subject ? rawSubject : shown == &from ? rawFrom : rawReplyTo;
+        raw = words ? rawValue : String();
+        return;
+    }
+
+    if (equalsIgnoreCase(name, "Date")) date = String(wholeValue);
     else if (equalsIgnoreCase(name, "Message-ID")) messageId = String(wholeValue);
     else if (equalsIgnoreCase(name, "References")) references = String(wholeValue);
     else if (isPrivateHeader(name, privateProviderField)) provider = String(wholeValue);

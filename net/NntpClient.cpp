@@ -136,6 +136,8 @@ int32_t NntpClient::nextOverview(Message& message, bool& done) {
     int32_t rc = nextOverview(record_, done);
     if (rc != 0 || done) return rc;
     message.subject = decodeHeaderWords(record_.subject.view());
+    // Kept as it came as well when it had encoded words: they name their charsets.
+    message.rawSubject = message.subject == record_.subject ? String() : String(record_.subject.view());
     message.from.str().assign(record_.from.view());
     message.date.str().assign(record_.date.view());
     message.messageId.str().assign(record_.messageId.view());

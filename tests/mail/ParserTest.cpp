@@ -150,7 +150,7 @@ TEST(ParserHeaders, FieldsAndAddressLists) {
           "X-Unknown: ignored\r\n"
           "\r\n"
           "body\r\n", m);
-    EXPECT_EQ(m.subject, "first line");                    // a folded Subject keeps its first line
+    EXPECT_EQ(m.subject, "first line\tsecond line");      // a folded Subject is unfolded
     EXPECT_EQ(m.from, "Jos\xe9 <jose@example.org>");
     EXPECT_EQ(m.to, "a@example.org,b@example.org,d@example.org");
     EXPECT_EQ(entries(m.recipients), (std::vector<std::string>{"a@example.org", "b@example.org", "d@example.org"}));
