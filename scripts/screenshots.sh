@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Pictures of the standard dialogs (101, 102, 103, 1001) and the selection
-# dialog (536), taken on a virtual X server.
+# Pictures of the standard dialogs (101, 102, 103, 1001), the selection
+# dialog (536) and mocks of the message (431) and main (515) windows, taken on
+# a virtual X server with a window manager (title bars, frames), at the
+# default scale and at 1.5 times.
 #
 #   scripts/screenshots.sh [build directory] [output directory]
 #
-# Needs xvfb and xauth; trayer gives the virtual desktop a notification area.
+# Needs xvfb and xauth; openbox frames the windows; trayer gives the virtual
+# desktop a notification area.
 set -euo pipefail
 
 build=${1:-build}
@@ -25,8 +28,10 @@ display=:$(( 90 + RANDOM % 100 ))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 tray=
+wm=
 cleanup() {
   [ -z "$tray" ] || kill "$tray" 2>/dev/null || true
+  [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$runtime"
 }
@@ -36,12 +41,19 @@ for _ in $(seq 50); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 0.5
+fi
 if command -v trayer >/dev/null; then
   trayer --edge bottom --align right --widthtype request --height 24 >/dev/null 2>&1 &
   tray=$!
 fi
 
-for dialog in 101 102 103 1001 536; do
+for dialog in 101 102 103 1001 536 431 515; do
   "$showcase" "$dialog" "$out/dialog-$dialog.png"
   echo "screenshots: $out/dialog-$dialog.png"
+  QT_SCALE_FACTOR=1.5 "$showcase" "$dialog" "$out/dialog-$dialog-1.5x.png"
+  echo "screenshots: $out/dialog-$dialog-1.5x.png"
 done

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 int DialogUnits::mulDiv(int a, int b, int c) {
     if (c == 0) return -1;
@@ -25,12 +27,41 @@ DialogUnits DialogUnits::forFont(const QFont& font) {
     return u;
 }
 
+namespace {
+std::mutex baseMutex;
+std::optional<QFont>& customBase() {
+    static std::optional<QFont> font;
+    return font;
+}
+constexpr int kStockPoints = 8;
+}  // namespace
+
+QFont dialogBaseFont() {
+    std::lock_guard<std::mutex> hold(baseMutex);
+    if (customBase()) return *customBase();
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+}
+
+void setDialogBaseFont(const QFont& font) {
+    std::lock_guard<std::mutex> hold(baseMutex);
+    customBase() = font;
+}
+
+void resetDialogBaseFont() {
+    std::lock_guard<std::mutex> hold(baseMutex);
+    customBase().reset();
+}
+
 QFont dialogFont(int points, const QString& face) {
-    QFont font;
-    if (face.isEmpty() || face.startsWith("MS Sans Serif") || face.startsWith("MS Shell Dlg"))
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    else
-        font = QFont(face);
-    if (points > 0) font.setPointSize(points);
+    if (!face.isEmpty() && !face.startsWith("MS Sans Serif") && !face.startsWith("MS Shell Dlg")) {
+        QFont font(face);
+        if (points > 0) font.setPointSize(points);
+        return font;
+    }
+    QFont font = dialogBaseFont();
+    if (points > 0 && points != kStockPoints) {
+        if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * points / kStockPoints);
+        else if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * points / kStockPoints);
+    }
     return font;
 }

@@ -18,6 +18,15 @@ struct DialogUnits {
     static int mulDiv(int a, int b, int c);
 };
 
-// The font of a dialog resource: the stock dialog faces become Qt's default
-// proportional font at the resource's size.
+// The font of a dialog resource. The stock dialog faces ("MS Sans Serif",
+// "MS Shell Dlg") at their usual 8 points become the dialog base font at its
+// own size (another size scales it), so every dialog follows the desktop's
+// font and with it the screen's scale; other faces stay as the resource says.
 QFont dialogFont(int points, const QString& face);
+
+// The base font of every dialog: the desktop's own font, or the user's
+// custom font when one was chosen (the Application sets it at start and
+// after a font choice; dialogs made afterwards follow it).
+QFont dialogBaseFont();
+void setDialogBaseFont(const QFont& font);
+void resetDialogBaseFont();   // back to the desktop's font

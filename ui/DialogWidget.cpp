@@ -52,7 +52,10 @@ int idOf(QObject* o) { return o->property("kestoId").toInt(); }
 
 DialogWidget::DialogWidget(const DialogResource& r, WindowHandle handle, std::vector<BuiltControl>& controls)
     : QDialog(nullptr), handle_(handle) {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+    // Only the buttons the resource asks for: without CustomizeWindowHint
+    // the window manager would give a fixed dialog minimise and maximise too.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint |
                    (r.hasStyle("minimizebox") ? Qt::WindowMinimizeButtonHint : Qt::Widget) |
                    (r.hasStyle("maximizebox") ? Qt::WindowMaximizeButtonHint : Qt::Widget));
     setModal(false);
@@ -98,6 +101,7 @@ DialogWidget::DialogWidget(const DialogResource& r, WindowHandle handle, std::ve
     // Group boxes only frame: keep them behind the controls they frame.
     for (const BuiltControl& b : controls)
         if (qobject_cast<QGroupBox*>(b.widget.data())) b.widget->lower();
+    giveLabelsTheirBuddies(r, controls);
 
     if (r.menuId)
         if (const MenuResource* menu = Resources::menu(r.menuId)) {
@@ -151,11 +155,27 @@ QWidget* DialogWidget::buildControl(const ControlResource& c, WindowHandle) {
             e->setPlainText(c.text);
             e->setTabChangesFocus(!c.hasStyle("wanttab"));
             e->setLineWrapMode(c.hasStyle("autohscroll") ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-            if (c.hasStyle("readonly")) e->setFrameStyle(QFrame::NoFrame);
+            if (c.hasStyle("readonly")) {
+                // A message to read, drawn as a label is: no frame, the
+                // dialog's own background; it can still be selected and copied.
+                e->setFrameStyle(QFrame::NoFrame);
+                e->viewport()->setAutoFillBackground(false);
+                e->setBackgroundRole(QPalette::Window);
+                QPalette p = e->palette();
+                p.setBrush(QPalette::Base, Qt::transparent);
+                e->setPalette(p);
+                e->document()->setDocumentMargin(0);
+            }
             return e;
         }
         auto* e = new QLineEdit(c.text, client_);
         e->setReadOnly(c.hasStyle("readonly"));
+        if (c.hasStyle("readonly")) {
+            // A field to read, not to type in: the dialog's own background.
+            QPalette p = e->palette();
+            p.setBrush(QPalette::Base, p.brush(QPalette::Window));
+            e->setPalette(p);
+        }
         if (c.hasStyle("password")) e->setEchoMode(QLineEdit::Password);
         // Digits only, as typed or pasted; the program may still set any text.
         if (c.hasStyle("number"))
@@ -199,6 +219,35 @@ QWidget* DialogWidget::buildControl(const ControlResource& c, WindowHandle) {
     }
     if (k == "groupbox") return new QGroupBox(c.text, client_);
     return new QWidget(client_);
+}
+
+namespace {
+bool hasMnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return true;
+        ++i;
+    }
+    return false;
+}
+}  // namespace
+
+void DialogWidget::giveLabelsTheirBuddies(const DialogResource& r, const std::vector<BuiltControl>& controls) {
+    // A label's mnemonic ("&Nome:") moves the focus to the control after it
+    // in the tab order, as a dialog's static text does.
+    for (size_t i = 0; i < r.controls.size() && i < controls.size(); ++i) {
+        const ControlResource& c = r.controls[i];
+        auto* label = qobject_cast<QLabel*>(controls[i].widget.data());
+        if (c.kind != "label" || !label || !hasMnemonic(c.text)) continue;
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            QWidget* next = controls[j].widget.data();
+            if (!next || r.controls[j].kind == "label" || r.controls[j].kind == "groupbox" || r.controls[j].kind == "icon") continue;
+            QString shown = c.text;
+            label->setText(shown.replace("\r\n", "\n"));
+            label->setBuddy(next);
+            break;
+        }
+    }
 }
 
 QRect DialogWidget::controlGeometry(const ControlResource& c, QWidget* w) const {

@@ -56,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void giveLabelsTheirBuddies(const DialogResource& r, const std::vector<BuiltControl>& controls);
     QRect controlGeometry(const ControlResource& c, QWidget* widget) const;
     QWidget* buildControl(const ControlResource& c, WindowHandle controlHandle);
     void wireControl(QWidget* widget, const ControlResource& c, WindowHandle controlHandle);

@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <optional>
 #include <memory>
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
+#include "ui/Icons.h"
 #include "ui/ModalWait.h"
 #include "ui/Window.h"
 #include "ui/WindowRegistry.h"
@@ -36,6 +39,15 @@ QMessageBox::Icon iconFor(uint32_t flags) {
     default: return QMessageBox::NoIcon;
     }
 }
+std::optional<SystemIcon> systemIconFor(uint32_t flags) {
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: return SystemIcon::Error;
+    case MB_ICONQUESTION: return SystemIcon::Question;
+    case MB_ICONWARNING: return SystemIcon::Warning;
+    case MB_ICONINFORMATION: return SystemIcon::Information;
+    default: return std::nullopt;
+    }
+}
 }  // namespace
 
 int QtMessageBoxHandler::show(uint64_t owner, const String& text, const String& caption, uint32_t flags) {
@@ -50,6 +62,11 @@ int QtMessageBoxHandler::show(uint64_t owner, const String& text, const String& 
         if (Window* w = WindowRegistry::find(owner); w && w->widget()) parent = w->widget()->window();
         auto* box = new QMessageBox(iconFor(flags), toQt(caption), toQt(text), QMessageBox::NoButton, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        // The icon theme's picture, as the desktop's own message boxes show it.
+        if (std::optional<SystemIcon> kind = systemIconFor(flags)) {
+            const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+            box->setIconPixmap(systemIcon(*kind).pixmap(QSize(side, side), box->devicePixelRatioF()));
+        }
         box->setTextFormat(Qt::PlainText);   // the text may carry a server's reply
         if (!parent) box->setWindowModality(Qt::NonModal);
         QAbstractButton* escape = nullptr;

@@ -500,7 +500,11 @@ TEST_F(Framework, TabFollowsTheResourceOrder) {
     EXPECT_EQ(order, (std::vector<int>{11, 12, 1}));   // the label takes no focus
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget()->property("kestoId").toInt(), 12);
-    EXPECT_EQ(static_cast<QLabel*>(d.controlWidget(14))->text(), "Nome:");
+    // The label's mnemonic takes the focus to the control after it.
+    auto* label = static_cast<QLabel*>(d.controlWidget(14));
+    EXPECT_EQ(label->buddy(), d.controlWidget(11));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == d.controlWidget(11); }, 2000));
     EXPECT_EQ(d.itemText(14), "&Nome:");
     d.destroy();
 }

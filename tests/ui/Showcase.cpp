@@ -1,8 +1,8 @@
 // Shows one of the standard dialogs or the selection dialog with sample
-// content and saves a picture of it (used by scripts/screenshots.sh under
-// Xvfb).
+// content, or a mock of the message or main window, and saves a picture of
+// it (used by scripts/screenshots.sh under Xvfb).
 //
-//   ui_showcase 101|102|103|1001|536 out.png
+//   ui_showcase 101|102|103|1001|536|431|515 out.png
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include "base/Thread.h"
@@ -20,6 +21,7 @@
 #include "ui/ProgressDialog.h"
 #include "ui/RequestDialog.h"
 #include "ui/SelectionDialog.h"
+#include "ShowcaseMocks.h"
 
 namespace {
 void settle(int ms) {
@@ -29,8 +31,14 @@ void settle(int ms) {
 }
 
 bool save(QWidget* w, const char* path) {
+    // Until the window manager has framed and shown the window.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && !(w->windowHandle() && w->windowHandle()->isExposed() && w->frameGeometry().size() != w->size()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     settle(400);
     QRect frame = w->frameGeometry();
+    if (std::getenv("SHOWCASE_DEBUG")) std::fprintf(stderr, "frame %d,%d %dx%d\n", frame.x(), frame.y(), frame.width(), frame.height());
     QPixmap shot = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     if (shot.isNull()) shot = w->grab();
     return shot.save(path);
@@ -44,7 +52,7 @@ protected:
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: ui_showcase 101|102|103|1001|536 out.png\n");
+        std::fprintf(stderr, "usage: ui_showcase 101|102|103|1001|536|431|515 out.png\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -104,6 +112,10 @@ int main(int argc, char** argv) {
         d.destroy();
         break;
     }
+    case 431:
+    case 515:
+        ok = showMock(which, [&](QWidget* w) { return save(w, argv[2]); });
+        break;
     default:
         std::fprintf(stderr, "ui_showcase: no dialog %d\n", which);
     }
