@@ -14,9 +14,10 @@ constexpr int kDialog = 505;
 constexpr int kMenu = 522;
 constexpr int kPopupMenu = 5094;      // submenu 0 "Chat"
 constexpr int kIcon = 526;
-constexpr int kToolbarBitmap = 515;   // images 24 x 22: 5 send, 6 clear
-constexpr int kSendImage = 5, kClearImage = 6;
-constexpr int kOwnToolbarBitmap = 5261;   // send, clear: until bitmap 515 exists
+// The chat's own toolbar images (24 x 22): send, clear. The program's shared
+// strip (515) holds other pictures at those places.
+constexpr int kToolbarBitmap = 5261;
+constexpr int kSendImage = 0, kClearImage = 1;
 constexpr int kToolbarImageWidth = 24, kToolbarImageHeight = 22;
 
 constexpr int kParticipants = 1503;

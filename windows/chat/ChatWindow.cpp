@@ -8,7 +8,6 @@
 #include "ui/GuiThread.h"
 #include "ui/Menu.h"
 #include "ui/ProgressDialog.h"
-#include "ui/Resources.h"
 #include "ui/VirtualKeys.h"
 #include "windows/chat/ChatMessages.h"
 
@@ -34,13 +33,8 @@ bool ChatWindow::onInitDialog() {
     setIcon(kIcon);
     toolbar_.create(*this, 0, kToolbar);
     int sendImage = -1, clearImage = -1;
-    if (Resources::image(kToolbarBitmap)) {
-        int first = toolbar_.addBitmap(kToolbarBitmap, kToolbarImageWidth, kToolbarImageHeight);
-        if (first >= 0) sendImage = first + kSendImage, clearImage = first + kClearImage;
-    } else {
-        int first = toolbar_.addBitmap(kOwnToolbarBitmap, kToolbarImageWidth, kToolbarImageHeight);
-        if (first >= 0) sendImage = first, clearImage = first + 1;
-    }
+    int first = toolbar_.addBitmap(kToolbarBitmap, kToolbarImageWidth, kToolbarImageHeight);
+    if (first >= 0) sendImage = first + kSendImage, clearImage = first + kClearImage;
     int standard = toolbar_.addStandardBitmap(IDB_STD_LARGE_COLOR);
     toolbar_.addButton(sendImage, kSend, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
     toolbar_.addButton(0, 0, 0, TBSTYLE_SEP, 0, 0);
