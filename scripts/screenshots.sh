@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the standard dialogs (101, 102, 103, 1001), the selection
-# dialog (536) and mocks of the message (431) and main (515) windows, taken on
+# dialog (536), mocks of the message (431) and main (515) windows, a message
+# box (2) and the print preview (3), taken on
 # a virtual X server with a window manager (title bars, frames), at the
 # default scale and at 1.5 times.
 #
@@ -51,7 +52,7 @@ if command -v trayer >/dev/null; then
   tray=$!
 fi
 
-for dialog in 101 102 103 1001 536 431 515; do
+for dialog in 101 102 103 1001 536 431 515 2 3; do
   "$showcase" "$dialog" "$out/dialog-$dialog.png"
   echo "screenshots: $out/dialog-$dialog.png"
   QT_SCALE_FACTOR=1.5 "$showcase" "$dialog" "$out/dialog-$dialog-1.5x.png"

@@ -1,6 +1,9 @@
 #include "ui/PrintService.h"
 
+#include <QGuiApplication>
 #include <QPrintDialog>
+#include <QScreen>
+#include <algorithm>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
@@ -21,6 +24,8 @@ public:
         auto* d = new QPrintDialog(&printer, parent);
         d->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(d, &QDialog::finished, d, [done](int result) { done(result == QDialog::Accepted); });
+        // Deleted with its owner's window before it finished: the wait ends.
+        QObject::connect(d, &QObject::destroyed, [done] { done(false); });
         d->open();
     }
     void preview(QWidget* parent, QPrinter& printer, std::function<void(QPrinter&)> paint,
@@ -30,7 +35,10 @@ public:
         d->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
         QObject::connect(d, &QPrintPreviewDialog::paintRequested, d, [paint](QPrinter* p) { paint(*p); });
         QObject::connect(d, &QDialog::finished, d, [done](int result) { done(result == QDialog::Accepted); });
-        d->resize(860, 900);
+        QObject::connect(d, &QObject::destroyed, [done] { done(false); });
+        // A page's height where the screen allows it.
+        const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        d->resize(std::min(860, screen.width() * 9 / 10), std::min(900, screen.height() * 9 / 10));
         d->open();
     }
 };
@@ -81,6 +89,7 @@ bool printPage(Window* owner, const String& title, const String& html) {
         job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         job->printer->setDocName(job->title);
         dialogs().choosePrinter(parentOf(owner), *job->printer, [job](bool accepted) {
+            if (job->wait.isFinished()) return;   // an answer after the end
             if (accepted) job->printed = render(*job->printer, job->title, job->html);
             if (!job->wait.isFinished()) job->wait.finish(job->printed ? 1 : 0);
         });

@@ -2,7 +2,7 @@
 // content, or a mock of the message or main window, and saves a picture of
 // it (used by scripts/screenshots.sh under Xvfb).
 //
-//   ui_showcase 101|102|103|1001|536|431|515 out.png
+//   ui_showcase 101|102|103|1001|536|431|515|2|3 out.png   (2 a message box, 3 the print preview)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +21,11 @@
 #include "ui/ProgressDialog.h"
 #include "ui/RequestDialog.h"
 #include "ui/SelectionDialog.h"
+#include "ui/PrintService.h"
+#include "ui/QtMessageBox.h"
+#include "base/MessageBox.h"
+#include <QDialog>
+#include <QTimer>
 #include "ShowcaseMocks.h"
 
 namespace {
@@ -52,7 +57,7 @@ protected:
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: ui_showcase 101|102|103|1001|536|431|515 out.png\n");
+        std::fprintf(stderr, "usage: ui_showcase 101|102|103|1001|536|431|515|2|3 out.png   (2 a message box, 3 the print preview)\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -110,6 +115,34 @@ int main(int argc, char** argv) {
         d.show();
         ok = save(d.widget(), argv[2]);
         d.destroy();
+        break;
+    }
+    case 2: {   // a message box, and Qt's own print preview (its texts in Italian)
+        installQtMessageBox();
+        QTimer::singleShot(0, [&] {
+            QWidget* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == "Avviso") box = w;
+            if (box) {
+                ok = save(box, argv[2]);
+                box->close();
+            }
+        });
+        showMessageBox(0, "Questa operazione pu\xF2 causare un'infezione da virus. Continuare?", "Avviso",
+                       MB_YESNO | MB_ICONWARNING);
+        break;
+    }
+    case 3: {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && qobject_cast<QDialog*>(w)) {
+                    ok = save(w, argv[2]);
+                    w->close();
+                }
+        });
+        print::previewPage(nullptr, "Messaggio",
+                           print::htmlFromText("Da: Mario Rossi <mario.rossi@esempio.it>\r\nOggetto: Preventivo\r\n\r\nCiao Anna,\r\n"
+                                               "ti mando il preventivo aggiornato.", false));
         break;
     }
     case 431:
