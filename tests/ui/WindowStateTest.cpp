@@ -54,6 +54,13 @@ public:
     void onEndSession(bool ending) override {
         if (ending) ++endSessions;
     }
+    intptr_t onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (message == WM_USER + 60) {   // runs a test's code on the window's thread
+            (*reinterpret_cast<std::function<void()>*>(wParam))();
+            return 0;
+        }
+        return Dialog::onMessage(message, wParam, lParam);
+    }
     bool sawKind(uintptr_t kind) {
         std::lock_guard<std::mutex> hold(mutex);
         return std::find(sizeKinds.begin(), sizeKinds.end(), kind) != sizeKinds.end();
@@ -215,4 +222,22 @@ TEST(PrintService, PrintsAndPreviewsFromAWindowThread) {
     const QString direct = dir.filePath("diretta.pdf");
     EXPECT_TRUE(print::printPageToPdf("Messaggio", html, direct));
     EXPECT_GT(pdfSize(direct), 0);
+}
+
+TEST_F(WindowState, APrintDialogGoneWithItsOwnerEndsTheWait) {
+    print::setPrintDialogs(nullptr);   // Qt's own dialog
+    std::atomic<int> result{-1};
+    std::function<void()> ask = [&] { result = print::printPage(&dialog, "Messaggio", "<p>prova</p>") ? 1 : 0; };
+    std::function<void()> close = [&] { dialog.destroy(); };
+    // The print dialog opens over the window, from the window's thread.
+    ASSERT_TRUE(dialog.post(WM_USER + 60, reinterpret_cast<uintptr_t>(&ask), 0));
+    QWidget* printDialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != dialog.widget() && w->inherits("QPrintDialog")) printDialog = w;
+        return printDialog != nullptr;
+    }));
+    ASSERT_TRUE(dialog.post(WM_USER + 60, reinterpret_cast<uintptr_t>(&close), 0));
+    EXPECT_TRUE(spinUntil([&] { return result.load() != -1; }, 3000));
+    EXPECT_EQ(result.load(), 0);
 }
