@@ -9,6 +9,7 @@
 #include "config/Configuration.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Cp1252.h"
+#include "ui/DialogUnits.h"
 #include "ui/GuiThread.h"
 #include "ui/ModalWait.h"
 
@@ -107,15 +108,19 @@ void chooseFont(Window* window, FontHost& host) {
         if (answer != 1) return;
         standard = useStandard;
     }
+    // Dialogs opened from now on are measured in the new font, as the
+    // windows that are told below show it.
     if (standard) {
         host.setFonts(standardUiFont(), standardFixedFont());
         config.customFont = false;
+        resetDialogBaseFont();
     } else {
         LogFont chosen = config.font;
         if (fontPicker().pickFont(window, chosen, config.customFont)) {
             config.font = chosen;
             config.customFont = true;
             host.setFonts(fontFromLogFont(chosen), fontFromLogFont(fixedPitchVariant(chosen)));
+            setDialogBaseFont(fontFromLogFont(chosen));
         }
     }
     host.fontsChanged();

@@ -15,6 +15,7 @@
 #include "ui/Alerts.h"
 #include "ui/FileDialogs.h"
 #include "ui/FileRunner.h"
+#include "ui/DialogUnits.h"
 #include "ui/FontChoice.h"
 #include "ui/IconAnimator.h"
 #include "ui/ModalWait.h"
@@ -343,12 +344,15 @@ TEST_F(Helpers, ChooseFontAsksFirstWhenACustomFontIsSet) {
             EXPECT_EQ(host.ui.family(), "DejaVu Serif");
             EXPECT_TRUE(host.fixed.fixedPitch());
             EXPECT_EQ(host.config.font.lfHeight, -15);
+            EXPECT_EQ(dialogBaseFont().family(), "DejaVu Serif");   // later dialogs use it
         }
         if (c.tick) {
             EXPECT_TRUE(host.fontsSet);
+            EXPECT_EQ(dialogBaseFont(), standardUiFont());
         }
     }
     setFontPicker(nullptr);
+    resetDialogBaseFont();
 }
 
 TEST_F(Helpers, MessageBoxOnAWindowThreadWithFlagsAndResults) {
