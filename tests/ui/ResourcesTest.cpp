@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "ui/Dialog.h"
 #include "ui/DialogUnits.h"
+#include "ui/ImageStrip.h"
 #include "GuiTestSupport.h"
 
 TEST(Resources, StandardDialogsHaveTheirSizesAndControls) {
@@ -65,6 +66,7 @@ TEST(Resources, SyntaxErrorsNameTheLine) {
         {"dialog 9601 10 10\n  wibble 1 \"\" 0 0 1 1\nend\n", "bad:2: unknown control kind"},
         {"dialog 9602 10 10\n  button 1 \"OK 0 0 1 1\nend\n", "bad:2: unterminated"},
         {"dialog 9603 10 10\n", "missing \"end\""},
+        {"bitmap 9604 \"icons/a.svg\" \"icons/b.svg\" 16\n", "bad:1: expected only file names"},
     };
     for (const Case& c : cases) {
         QString error;
@@ -106,4 +108,21 @@ TEST(DialogUnits, StandardDialogsAreLaidOutExactlyInDialogUnits) {
         }
         d.destroy();
     }
+}
+
+TEST(Resources, BitmapsAreStripsOfImages) {
+    guiTestLoop();
+    QString error;
+    // One image per file (sharp at any size), or one picture cut into pieces.
+    ASSERT_TRUE(Resources::addFromText("bitmap 9610 \"icons/std-new.svg\" \"icons/std-open.svg\" \"icons/std-save.svg\"\n"
+                                       "bitmap 9611 \"icons/101.svg\" 8\n",
+                                       "strips", &error))
+        << error.toStdString();
+    EXPECT_EQ(Resources::image(9610)->parts.size(), 3u);
+    const QList<QIcon> files = imageStrip(9610, 24, 22);
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(files[2].pixmap(QSize(24, 22)).size(), QSize(22, 22));   // square pictures keep their shape
+    EXPECT_FALSE(files[0].pixmap(QSize(48, 48)).isNull());
+    EXPECT_EQ(imageStrip(9611, 8).size(), 4);   // 32 pixels wide in pieces of 8
+    EXPECT_TRUE(imageStrip(9612, 16).isEmpty());   // no such bitmap
 }
