@@ -53,11 +53,12 @@ MAIL_UID=${KESTO_MAIL_UID:-5000}
 # other's mail: testuser (the default recipient), otheruser, one per area.
 MAIL_USERS=("testuser:testpass" "otheruser:otherpass" "popuser:poppass" "smtpuser:smtppass"
             "accessuser:accesspass" "engineuser:enginepass" "benchuser:benchpass" "appuser:apppass"
-            "messageuser:messagepass")
+            "messageuser:messagepass" "mailboxuser:mailboxpass")
 NEWS_USER=newsuser NEWS_PASS=newspass
 NEWSGROUPS=("local.test:Local test group" "local.general:Local general group"
             "local.net:Client tests" "local.access:Access tests" "local.engine:Engine tests"
-            "local.bench:Benchmarks" "local.app:Program tests" "local.message:Message window tests")
+            "local.bench:Benchmarks" "local.app:Program tests" "local.message:Message window tests"
+            "local.mailbox:Mailbox window tests")
 PACKAGES=(dovecot-core dovecot-pop3d postfix inn2 python3-aiosmtpd)
 INNBIN=/usr/lib/news/bin
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

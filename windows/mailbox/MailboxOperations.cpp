@@ -36,7 +36,7 @@ void MailboxWindow::refresh(bool reconnect) {
     errorSeen_ = false;
     int32_t last = access_->lastCount();
     int32_t mark = readMark_.load();
-    list_.deselectAll();
+    list_.clearSelection();
     if ((isPop() && reconnect) || isFolder())
         postCommand(MailCommand::Disconnect);
     if (isFolder())

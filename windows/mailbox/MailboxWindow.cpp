@@ -314,13 +314,14 @@ void MailboxWindow::removeMessageRow(int32_t number, bool selectNext) {
     if (index < 0)
         return;
     int next = -1;
-    if (index == list_.focusedIndex()) {
-        list_.clearFocus();
+    if (index == list_.focusRow()) {
+        list_.clearFocusRow();
         preview_.setText("");
         // The row that follows moves up into this place; after the last row
         // the one before it is next.
         next = index + 1 < list_.count() ? index : index - 1;
     }
+    list_.setSelected(index, false);
     list_.removeRow(number);
     int32_t count = lastCheckCount_.load();
     if (count > 0)

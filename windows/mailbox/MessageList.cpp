@@ -31,84 +31,24 @@ ListViewModel* MessageList::listModel() const {
 
 void MessageList::addColumns() {
     for (int c = 0; c < MailboxColumn::Count; ++c)
-        insertColumn(c, kColumnTitles[c], 0, false);
-    gui::invoke([&] {
-        ListViewWidget* v = viewOf(controlWidget());
-        if (!v)
-            return;
-        // The frame's width: the viewport of a list never shown has no size yet.
-        int width = v->width() - 2 * v->frameWidth();
-        for (int c = 0; c < MailboxColumn::Count; ++c)
-            v->header()->resizeSection(c, width * kColumnShares[c] / 100);
-    });
+        insertColumn(c, kColumnTitles[c], kColumnShares[c], true);
 }
 
 void MessageList::addRow(MailboxRow row) {
-    auto record = std::make_unique<MailboxRow>(std::move(row));
-    MailboxRow* shown = record.get();
-    auto [it, added] = rows_.insert_or_assign(shown->number, std::move(record));
-    (void)it;
-    (void)added;
-    waiting_.push_back(shown);
-    if (!isBound()) {
-        flushRows();
-    } else if (!timerRunning_) {
-        timerRunning_ = true;
-        setTimer(kRowTimer, kRowPeriodMs);
-    }
-}
-
-void MessageList::flushRows() {
-    if (timerRunning_) {
-        timerRunning_ = false;
-        killTimer(kRowTimer);
-    }
-    if (waiting_.empty())
-        return;
-    // The texts are converted here, on the window thread; the GUI thread
-    // only takes the finished rows.
-    std::vector<ListViewModel::Row> batch(waiting_.size());
-    for (size_t i = 0; i < waiting_.size(); ++i) {
-        const MailboxRow& r = *waiting_[i];
-        ListViewModel::Row& out = batch[i];
-        out.key = static_cast<uint32_t>(r.number);
-        out.texts.reserve(MailboxColumn::Count);
-        for (const String& text : r.columnTexts())
-            out.texts.push_back(toQt(text));
-        out.images.assign(1, r.isNews() ? kNewsRowImage : kMailRowImage);
-    }
-    waiting_.clear();
-    gui::invoke([&] {
-        if (ListViewModel* m = listModel())
-            m->insertRows(-1, std::move(batch));
-    });
-}
-
-void MessageList::onTimer(uintptr_t timerId) {
-    if (timerId == kRowTimer)
-        flushRows();
-    else
-        ListView::onTimer(timerId);
+    int32_t number = row.number;
+    int image = row.isNews() ? kNewsRowImage : kMailRowImage;
+    std::vector<String> texts = row.columnTexts();
+    rows_.insert_or_assign(number, std::make_unique<MailboxRow>(std::move(row)));
+    queueRow(std::move(texts), static_cast<Key>(number), image);
 }
 
 void MessageList::clearRows() {
-    waiting_.clear();
-    if (timerRunning_) {
-        timerRunning_ = false;
-        killTimer(kRowTimer);
-    }
     deleteAll();
     rows_.clear();
 }
 
 bool MessageList::removeRow(int32_t number) {
-    flushRows();
-    bool removed = false;
-    gui::invoke([&] {
-        ListViewModel* m = listModel();
-        if (m)
-            removed = m->removeRow(m->findKey(static_cast<uint32_t>(number)));
-    });
+    bool removed = deleteItem(indexOf(number));
     rows_.erase(number);
     return removed;
 }
@@ -133,80 +73,26 @@ std::vector<int32_t> MessageList::numbersInOrder() const {
 }
 
 int MessageList::indexOf(int32_t number) const {
-    const_cast<MessageList*>(this)->flushRows();
-    return findByKey(static_cast<uint32_t>(number));
+    return findByKey(static_cast<Key>(number));
 }
 
 int32_t MessageList::numberAt(int index) const {
-    const_cast<MessageList*>(this)->flushRows();
     return static_cast<int32_t>(getItemKey(index));
 }
 
 std::vector<int32_t> MessageList::selectedNumbers() const {
-    const_cast<MessageList*>(this)->flushRows();
     std::vector<int32_t> numbers;
-    gui::invoke([&] {
-        ListViewWidget* v = viewOf(controlWidget());
-        if (!v)
-            return;
-        std::vector<int> indexes;
-        for (const QModelIndex& i : v->selectionModel()->selectedRows())
-            indexes.push_back(i.row());
-        std::sort(indexes.begin(), indexes.end());
-        for (int i : indexes)
-            numbers.push_back(static_cast<int32_t>(v->listModel()->row(i)->key));
-    });
+    for (int index : selectedRows())
+        numbers.push_back(numberAt(index));
     return numbers;
 }
 
-int MessageList::selectedCount() const {
-    int n = 0;
-    gui::invoke([&] {
-        if (ListViewWidget* v = viewOf(controlWidget()))
-            n = static_cast<int>(v->selectionModel()->selectedRows().size());
-    });
-    return n;
-}
-
 void MessageList::selectOnly(int index) {
-    flushRows();
-    gui::invoke([&] {
-        ListViewWidget* v = viewOf(controlWidget());
-        if (!v)
-            return;
-        QItemSelectionModel* s = v->selectionModel();
-        if (index < 0 || index >= v->model()->rowCount()) {
-            s->clearSelection();
-            return;
-        }
-        QModelIndex at = v->model()->index(index, 0);
-        s->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        v->scrollTo(at);
-    });
-}
-
-void MessageList::deselectAll() {
-    gui::invoke([&] {
-        if (ListViewWidget* v = viewOf(controlWidget()))
-            v->selectionModel()->clearSelection();
-    });
-}
-
-int MessageList::focusedIndex() const {
-    int index = -1;
-    gui::invoke([&] {
-        ListViewWidget* v = viewOf(controlWidget());
-        if (v && v->currentIndex().isValid())
-            index = v->currentIndex().row();
-    });
-    return index;
-}
-
-void MessageList::clearFocus() {
-    gui::invoke([&] {
-        if (ListViewWidget* v = viewOf(controlWidget()))
-            v->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    });
+    clearSelection();
+    if (index < 0)
+        return;
+    selectItem(index);
+    setFocusRow(index);
 }
 
 void MessageList::reorderRows() {

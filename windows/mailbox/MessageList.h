@@ -24,7 +24,7 @@ public:
 
     // A row at the end, shown with the others of the next ~30 ms.
     void addRow(MailboxRow row);
-    void flushRows();
+    void flushRows() { flushQueuedRows(); }
     // Removes every row and its record.
     void clearRows();
     // Removes one row (and its record); false when there is none.
@@ -38,13 +38,10 @@ public:
     int indexOf(int32_t number) const;
     int32_t numberAt(int index) const;
 
-    // Selection.
+    // The selected rows' message numbers, in row order.
     std::vector<int32_t> selectedNumbers() const;
-    int selectedCount() const;
-    void selectOnly(int index);           // -1: nothing selected
-    void deselectAll();
-    int focusedIndex() const;             // -1: none
-    void clearFocus();
+    // Selects only this row, gives it the focus and shows it (-1: none).
+    void selectOnly(int index);
 
     // Sorting by a column (-1: none); a click on the sorted column reverses it.
     void sortByColumn(int column, bool descending);
@@ -54,18 +51,12 @@ public:
     int findSubject(const String& upperText, int from) const;
 
     intptr_t onReflectedNotify(int code, const NotifyRecord& record) override;
-    void onTimer(uintptr_t timerId) override;
-
-    static constexpr uintptr_t kRowTimer = 0x4D52;
-    static constexpr int kRowPeriodMs = 30;
 
 private:
     ListViewModel* listModel() const;   // GUI thread
     void reorderRows();                 // GUI thread
 
     std::unordered_map<int32_t, std::unique_ptr<MailboxRow>> rows_;
-    std::vector<MailboxRow*> waiting_;   // added, not yet shown
-    bool timerRunning_ = false;
     int sortedColumn_ = -1;
     bool descending_ = false;
 };

@@ -34,8 +34,15 @@
 class MainWindowRecorder : public MessageLoop {
 public:
     bool postToWindow(WindowHandle, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        return post(message, wParam, lParam);
+    }
+    bool post(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
         std::lock_guard<std::mutex> hold(lock);
-        notes.push_back({message, wParam, lParam});
+        ThreadMessage note;
+        note.message = message;
+        note.wParam = wParam;
+        note.lParam = lParam;
+        notes.push_back(note);
         return true;
     }
     size_t countOf(uint32_t message) {
@@ -133,6 +140,7 @@ public:
         }, limitMs);
     }
     std::atomic<bool> readNothing{false};
+    std::atomic<bool> hold{false};     // the loader waits before reading until released
     std::atomic<int> lineDelayUs{0};   // a slow loader: the window goes on meanwhile
 
 private:
@@ -159,6 +167,7 @@ private:
         self->threads.emplace_back([self, index, source, loan] {
             std::string text;
             bool whole = false;
+            while (self->hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (!self->readNothing) {
                 String line;
                 while (source->readLine(line)) {
