@@ -240,7 +240,7 @@ void MailboxWindow::endWindow() {
 
 void MailboxWindow::finishWindow() {
     finished_ = true;
-    connection_.stop(200);
+    connection_.stop();
     checker_->requestStop();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (checker_->threadAlive() && std::chrono::steady_clock::now() < deadline)
@@ -251,5 +251,7 @@ void MailboxWindow::finishWindow() {
         main->postToWindow(app_.mainWindowHandle(), kRedrawMailboxRow, lend<uintptr_t>(mailbox()), 0);
     app_.windowRegistry().detach(registryEvents_.get());
     hideWindow();
-    list_.clearRows();
+    // The rows' records of a big mailbox take a while to free: that happens
+    // beside the window's end, not before it. The list goes with its widget.
+    list_.releaseRecords();
 }

@@ -17,10 +17,6 @@ bool plausible(const SystemTime& t) {
     return t.year > 0 && t.month >= 1 && t.month <= 12 && t.day >= 1;
 }
 
-int compareNumbers(int64_t a, int64_t b) {
-    return a < b ? -1 : a > b ? 1 : 0;
-}
-
 }  // namespace
 
 void subjectSortKey(std::string_view subject, int32_t& start, int32_t& length, bool& prefixRemoved) {
@@ -89,30 +85,57 @@ MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configur
     return row;
 }
 
-int compareRows(const MailboxRow& a, const MailboxRow& b, int column) {
+namespace {
+void appendUpper(std::string& out, std::string_view text) {
+    for (char c : text)
+        out.push_back(upperChar(c));
+}
+}  // namespace
+
+RowSortKey rowSortKey(const MailboxRow& row, int column) {
+    RowSortKey key;
     switch (column) {
     case MailboxColumn::Number:
-        return compareNumbers(a.number, b.number);
+        key.first = row.number;
+        break;
     case MailboxColumn::Size:
-        return compareNumbers(a.size, b.size);
+        key.first = row.size;
+        break;
     case MailboxColumn::Date:
-        return compareNumbers(a.when, b.when);
+        key.first = row.when;
+        break;
     case MailboxColumn::Sender:
-        return compareIgnoreCase(a.sender.view(), b.sender.view());
+        appendUpper(key.text, row.sender.view());
+        break;
     case MailboxColumn::Recipient:
-        return compareIgnoreCase(a.recipient.view(), b.recipient.view());
-    case MailboxColumn::Subject: {
+        appendUpper(key.text, row.recipient.view());
+        break;
+    case MailboxColumn::Subject:
         // A thread stays together under its recipient: the original first,
-        // then the answers in the order they were written.
-        if (int c = compareIgnoreCase(a.recipient.view(), b.recipient.view()))
-            return c;
-        if (int c = compareIgnoreCase(a.subjectKey(), b.subjectKey()))
-            return c;
-        if (a.prefixRemoved != b.prefixRemoved)
-            return a.prefixRemoved ? 1 : -1;
-        return compareNumbers(a.when, b.when);
-    }
+        // then the answers in the order they were written. The zero byte
+        // ends the recipient below any character, as a shorter text would.
+        appendUpper(key.text, row.recipient.view());
+        key.text.push_back('\0');
+        appendUpper(key.text, row.subjectKey());
+        key.first = row.prefixRemoved ? 1 : 0;
+        key.second = row.when;
+        break;
     default:
-        return 0;
+        break;
     }
+    return key;
+}
+
+int compareSortKeys(const RowSortKey& a, const RowSortKey& b) {
+    if (int c = a.text.compare(b.text))
+        return c < 0 ? -1 : 1;
+    if (a.first != b.first)
+        return a.first < b.first ? -1 : 1;
+    if (a.second != b.second)
+        return a.second < b.second ? -1 : 1;
+    return 0;
+}
+
+int compareRows(const MailboxRow& a, const MailboxRow& b, int column) {
+    return compareSortKeys(rowSortKey(a, column), rowSortKey(b, column));
 }

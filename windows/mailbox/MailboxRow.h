@@ -63,5 +63,16 @@ MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configur
 // blanks at both ends.
 void subjectSortKey(std::string_view subject, int32_t& start, int32_t& length, bool& prefixRemoved);
 
+// What a column sorts a row by: a text compared byte by byte (upper-cased,
+// so that case does not count), then two numbers. Built once per row and
+// sort, so that a sort of 100,000 rows compares plain bytes.
+struct RowSortKey {
+    std::string text;
+    int64_t first = 0;
+    int64_t second = 0;
+};
+RowSortKey rowSortKey(const MailboxRow& row, int column);
+int compareSortKeys(const RowSortKey& a, const RowSortKey& b);
+
 // The order of two rows by a column (<0, 0, >0), oldest or smallest first.
 int compareRows(const MailboxRow& a, const MailboxRow& b, int column);

@@ -72,7 +72,7 @@ bool MailboxWindow::onInitDialog() {
     connection_.addFrame(101, 200);
     for (int icon : {510, 511, 514, 516, 517})
         connection_.addFrame(icon, 50);
-    connection_.showFrame(0);
+    connection_.stop();
 
     checkItem(MailboxControl::WithBody, true);
     checkItem(MailboxControl::WithHeader, false);
@@ -148,8 +148,7 @@ int32_t MailboxWindow::postCommand(uint32_t id, uintptr_t wParam, intptr_t lPara
     if (id == MailCommand::Connect && !connection_.isRunning()) {
         connection_.start();
     } else if (id == MailCommand::Disconnect) {
-        connection_.stop(100);
-        connection_.showFrame(0);
+        connection_.stop();
     }
     return checker_->postCommand(id, wParam, lParam, handle());
 }

@@ -19,12 +19,12 @@
 #include "base/Subject.h"
 #include "engine/MailChecker.h"
 #include "engine/MailboxWindowLink.h"
-#include "ui/AnimatedIcon.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/Dialog.h"
 #include "ui/ListBox.h"
 #include "ui/Toolbar.h"
 #include "windows/MailboxWindowOpener.h"
+#include "windows/mailbox/ConnectionIcon.h"
 #include "windows/mailbox/MessageList.h"
 
 class AppServices;
@@ -196,7 +196,7 @@ private:
     Control preview_;
     Control log_;
     ComboBox folders_;
-    AnimatedIcon connection_;
+    ConnectionIcon connection_;
     Toolbar toolbar_;
 
     std::atomic<int32_t> readMark_{0};

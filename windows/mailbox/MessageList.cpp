@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <thread>
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
 #include "ui/ListViewWidget.h"
@@ -45,6 +46,13 @@ void MessageList::addRow(MailboxRow row) {
 void MessageList::clearRows() {
     deleteAll();
     rows_.clear();
+}
+
+void MessageList::releaseRecords() {
+    flushRows();
+    auto records = std::make_shared<decltype(rows_)>(std::move(rows_));
+    rows_.clear();
+    std::thread([records]() mutable { records.reset(); }).detach();
 }
 
 bool MessageList::removeRow(int32_t number) {
@@ -100,22 +108,20 @@ void MessageList::reorderRows() {
     if (!m)
         return;
     const int n = m->count();
-    // Each row's record is looked up once; the comparisons read the records only.
-    std::vector<const MailboxRow*> records(static_cast<size_t>(n));
+    // Each row's key is built once; the comparisons read the keys only.
+    const int column = sortedColumn_;
+    const bool descending = descending_;
+    static const MailboxRow empty;
+    std::vector<RowSortKey> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         auto it = rows_.find(static_cast<int32_t>(m->row(i)->key));
-        records[static_cast<size_t>(i)] = it == rows_.end() ? nullptr : it->second.get();
+        keys[static_cast<size_t>(i)] = rowSortKey(it == rows_.end() ? empty : *it->second, column);
     }
     std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         order[static_cast<size_t>(i)] = i;
-    const int column = sortedColumn_;
-    const bool descending = descending_;
-    static const MailboxRow empty;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const MailboxRow* ra = records[static_cast<size_t>(a)];
-        const MailboxRow* rb = records[static_cast<size_t>(b)];
-        int c = compareRows(ra ? *ra : empty, rb ? *rb : empty, column);
+        int c = compareSortKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
         return descending ? c > 0 : c < 0;
     });
     m->reorder(order);

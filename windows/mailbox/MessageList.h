@@ -27,6 +27,9 @@ public:
     void flushRows() { flushQueuedRows(); }
     // Removes every row and its record.
     void clearRows();
+    // Forgets every record, freeing them on a thread of their own (the
+    // window is ending; its widget still shows the rows until it goes).
+    void releaseRecords();
     // Removes one row (and its record); false when there is none.
     bool removeRow(int32_t number);
 
