@@ -159,7 +159,7 @@ int folderBench(const std::string& dir, int runs) {
 }
 
 int pop3Bench(int count, int runs) {
-    EngineMaildir maildir("benchuser");
+    EngineMaildir maildir("mailboxuser");
     maildir.clear();
     for (int i = 1; i <= count; ++i)
         maildir.add(crlf({"From: Mittente <m" + std::to_string(i) + "@example.com>", "To: anna@example.com",
