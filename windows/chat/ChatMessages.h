@@ -7,6 +7,9 @@
 constexpr uint32_t WM_CHAT_INCOMING = WM_USER + 1;
 // The address book was saved: reload the contact names (no parameters).
 constexpr uint32_t WM_CHAT_RELOAD_CONTACTS = WM_USER + 2;
+// Posted by the window to itself behind incoming messages: what came in
+// meanwhile goes into the history in one piece.
+constexpr uint32_t WM_CHAT_FLUSH = WM_USER + 3;
 
 // Control, command and resource ids of the chat window.
 namespace chatids {

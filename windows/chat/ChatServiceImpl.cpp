@@ -111,10 +111,7 @@ bool ChatServiceImpl::setReceiving(bool on) {
 }
 
 void ChatServiceImpl::showWindow() {
-    if (ChatWindow* w = window()) {
-        w->showWindow(SW_SHOWNORMAL);
-        w->activate();
-    }
+    if (ChatWindow* w = window()) w->present();
 }
 
 void ChatServiceImpl::reloadContacts() {

@@ -158,17 +158,31 @@ void ChatWindow::takeIncoming(uintptr_t wParam, intptr_t lParam) {
 }
 
 void ChatWindow::showIncoming(const String& name, const String& text) {
-    if (!name.isEmpty()) participants_.noteSender(name);
-    String line;
-    if (!historyEmpty_) line.append("\r\n");
-    line.append("--");
-    line.append(name.view());
-    line.append("-- ");
-    line.append(text.view());
+    pending_.emplace_back(name, text);
+    if (!flushPosted_) flushPosted_ = post(WM_CHAT_FLUSH, 0, 0);
+    if (!flushPosted_) flushIncoming();
+}
+
+void ChatWindow::flushIncoming() {
+    flushPosted_ = false;
+    if (pending_.empty()) return;
+    std::vector<String> senders;
+    String lines;
+    for (const auto& [name, text] : pending_) {
+        if (!name.isEmpty()) senders.push_back(name);
+        if (!historyEmpty_) lines.append("\r\n");
+        lines.append("--");
+        lines.append(name.view());
+        lines.append("-- ");
+        lines.append(text.view());
+        historyEmpty_ = false;
+    }
+    const size_t count = pending_.size();
+    pending_.clear();
+    if (!senders.empty()) participants_.noteSenders(senders);
     // Appended, not rebuilt: the text is the same, the cost stays per line.
-    history_.appendText(line);
-    historyEmpty_ = false;
-    shown_.fetch_add(1);
+    history_.appendText(lines);
+    shown_.fetch_add(count);
 }
 
 void ChatWindow::clearAll() {
@@ -179,8 +193,21 @@ void ChatWindow::clearAll() {
 }
 
 void ChatWindow::hideWindow() {
+    flushIncoming();
+    shownState_ = false;
     participants_.clearSelection();
     hide();
+}
+
+void ChatWindow::present() {
+    showWindow(SW_SHOWNORMAL);
+    shownState_ = true;
+    activate();
+}
+
+void ChatWindow::bringForward() {
+    bringToFront();
+    shownState_ = true;
 }
 
 void ChatWindow::deleteParticipant() {
@@ -188,6 +215,7 @@ void ChatWindow::deleteParticipant() {
 }
 
 intptr_t ChatWindow::onCommand(int code, uintptr_t wParam, intptr_t lParam) {
+    flushIncoming();   // every command sees the history and the choice as they came
     switch (commandId(wParam)) {
     case kSend: send(); return 0;
     case kClear: clearAll(); return 0;
@@ -204,6 +232,10 @@ intptr_t ChatWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
         takeIncoming(wParam, lParam);
         return 0;
     }
+    if (message == WM_CHAT_FLUSH) {
+        flushIncoming();
+        return 0;
+    }
     if (message == WM_CHAT_RELOAD_CONTACTS) {
         reloadContacts();
         return 0;
@@ -214,6 +246,7 @@ intptr_t ChatWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
 void ChatWindow::onClose() { hideWindow(); }
 
 void ChatWindow::onActivate(bool active, bool byClick, bool minimised) {
+    activeState_ = active && !minimised;
     if (active) refreshMachine();
     Dialog::onActivate(active, byClick, minimised);
 }

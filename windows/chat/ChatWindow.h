@@ -4,6 +4,8 @@
 // chat on its own window thread; closing it only hides it.
 
 #include <atomic>
+#include <utility>
+#include <vector>
 #include "base/String.h"
 #include "chat/ChatSender.h"
 #include "ui/Control.h"
@@ -38,7 +40,11 @@ public:
 
     // Takes a WM_CHAT_INCOMING's two strings (and frees them).
     void takeIncoming(uintptr_t wParam, intptr_t lParam);
+    // Queues the message for the history; it goes in (with the participants'
+    // choice) once the messages already waiting have been taken, all of
+    // them in one piece.
     void showIncoming(const String& name, const String& text);
+    void flushIncoming();
     void reloadContacts();
     void addParticipant();
     // One message to one recipient; with progress a progress dialog shows it
@@ -46,6 +52,15 @@ public:
     int32_t sendChatMessage(const String& recipient, const String& text, bool withProgress);
     // ChatEcho: a delivered message goes into the history under no name.
     void echoSent(const String& text) override;
+
+    // Shown normally and made active (command 1518).
+    void present();
+    // Shown normally, active and raised above the others (an accepted request).
+    void bringForward();
+    // Whether the window is shown / is the active window, kept as it changes
+    // so that the listener asks without a hand-over per message (any thread).
+    bool isShown() const { return shownState_.load(); }
+    bool isActive() const { return activeState_.load(); }
 
     ChatSendSetup sendSetup();
     ParticipantList& participants() { return participants_; }
@@ -69,5 +84,9 @@ private:
     Control machine_;
     Toolbar toolbar_;
     bool historyEmpty_ = true;
+    std::vector<std::pair<String, String>> pending_;   // incoming, not yet shown
+    bool flushPosted_ = false;
     std::atomic<uint64_t> shown_{0};
+    std::atomic<bool> shownState_{false};
+    std::atomic<bool> activeState_{false};
 };

@@ -40,14 +40,18 @@ QListWidgetItem* findOrAdd(QListWidget* l, const String& text) {
 
 int32_t ParticipantList::attach(Dialog* dialog, int controlId) { return box_.attach(dialog, controlId); }
 
-void ParticipantList::noteSender(const String& name) {
+void ParticipantList::noteSender(const String& name) { noteSenders({name}); }
+
+void ParticipantList::noteSenders(const std::vector<String>& names) {
     gui::invoke([&] {
         QListWidget* l = listOf(box_.dialog(), box_.controlId());
         if (!l) return;
         QSignalBlocker quiet(l);
-        QListWidgetItem* item = findOrAdd(l, name);
-        if (l->selectedItems().isEmpty()) item->setSelected(true);
-        else if (!item->isSelected()) l->clearSelection();
+        for (const String& name : names) {
+            QListWidgetItem* item = findOrAdd(l, name);
+            if (l->selectedItems().isEmpty()) item->setSelected(true);
+            else if (!item->isSelected()) l->clearSelection();
+        }
     });
 }
 

@@ -17,6 +17,8 @@ public:
     // then, when nothing is selected, it is selected; otherwise, when it is
     // not selected, the whole selection is cleared (the user picks again).
     void noteSender(const String& name);
+    // noteSender for each name in turn, in one hand-over.
+    void noteSenders(const std::vector<String>& names);
     // The entry equal to name ignoring case, added when missing, selected
     // without touching the others.
     void addAndSelect(const String& name);

@@ -17,13 +17,13 @@ bool WindowChatDesk::isWindowThreadRunning() {
 bool WindowChatDesk::isWindowVisible() {
     ChatWindowThread* t = thread_.load();
     ChatWindow* w = t ? t->window() : nullptr;
-    return w && w->isVisible();
+    return w && w->isShown();
 }
 
 bool WindowChatDesk::isWindowInFront() {
     ChatWindowThread* t = thread_.load();
     ChatWindow* w = t ? t->window() : nullptr;
-    return w && w->isForeground();
+    return w && w->isActive();
 }
 
 void WindowChatDesk::alertUser() {
@@ -39,7 +39,7 @@ void WindowChatDesk::showInWindow(const String& senderName, const String& text) 
 void WindowChatDesk::bringWindowForward() {
     ChatWindowThread* t = thread_.load();
     ChatWindow* w = t ? t->window() : nullptr;
-    if (w) w->bringToFront();
+    if (w) w->bringForward();
 }
 
 bool WindowChatDesk::askChatRequest(const String& question) {

@@ -99,8 +99,17 @@ TEST_F(ChatWindowTest, IncomingMessagesChooseTheRecipientsAndFillTheHistory) {
         EXPECT_EQ(texts(window->participants().selected()), s.selected) << s.text;
     }
     EXPECT_EQ(texts(window->participants().entries()), (Names{"Anna", "Bruno", "Dario"}));
-    EXPECT_EQ(window->historyText().str(),
-              "--Anna-- ciao\r\n--anna-- di nuovo\r\n--Dario-- eccomi\r\n--Dario-- ancora\r\n---- la mia risposta");
+    const std::string history =
+        "--Anna-- ciao\r\n--anna-- di nuovo\r\n--Dario-- eccomi\r\n--Dario-- ancora\r\n---- la mia risposta";
+    EXPECT_EQ(window->historyText().str(), history);
+
+    // The same messages arriving in one burst (taken together) end the same way.
+    command(chatids::kClear);
+    uint64_t before = window->shownCount();
+    for (const Step& s : steps) ASSERT_TRUE(thread->postIncoming(s.name, s.text));
+    ASSERT_TRUE(spinUntil([&] { return window->shownCount() == before + std::size(steps); }));
+    EXPECT_EQ(window->historyText().str(), history);
+    EXPECT_EQ(texts(window->participants().selected()), (Names{"Dario"}));
 }
 
 TEST_F(ChatWindowTest, ClearingAndClosingKeepWhatTheyShould) {
