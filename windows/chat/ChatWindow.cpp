@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include "base/MessageBox.h"
 #include "chat/LocalMachine.h"
 #include "config/AddressBook.h"
@@ -65,6 +66,13 @@ bool ChatWindow::onInitDialog() {
     gui::invoke([&] {
         // Typed names stay names: Enter sends instead of adding them to the list.
         if (auto* c = qobject_cast<QComboBox*>(controlWidget(kContacts))) c->setInsertPolicy(QComboBox::NoInsert);
+        // The conversation is a framed box like the message box, only not
+        // editable (a read-only edit of the resource would be drawn as a
+        // label); a long history keeps no undo steps.
+        if (auto* h = qobject_cast<QPlainTextEdit*>(controlWidget(kHistory))) {
+            h->setReadOnly(true);
+            h->setUndoRedoEnabled(false);
+        }
     });
     for (int i = 0; i < contacts_.count(); ++i) participants_.box().addString(contacts_.itemText(i));
     refreshMachine();
@@ -203,6 +211,7 @@ void ChatWindow::present() {
     showWindow(SW_SHOWNORMAL);
     shownState_ = true;
     activate();
+    message_.setFocus();
 }
 
 void ChatWindow::bringForward() {
