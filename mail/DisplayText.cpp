@@ -283,13 +283,16 @@ public:
         std::string_view text = pending_.join(p, n);
         char* in = const_cast<char*>(text.data());
         size_t inLeft = text.size();
-        converted_.resize(text.size() * 4 + 16);
         while (inLeft > 0) {
-            char* o = converted_.data();
-            size_t outLeft = converted_.size();
+            // Straight into the text: at most four bytes of UTF-8 per input byte.
+            size_t start = out.size();
+            out.resize(start + inLeft * 4 + 16);
+            char* o = out.data() + start;
+            size_t outLeft = out.size() - start;
             size_t rc = iconv(cd_, &in, &inLeft, &o, &outLeft);
             int error = rc == static_cast<size_t>(-1) ? errno : 0;
-            appendChecked(out, converted_.data(), static_cast<size_t>(o - converted_.data()));
+            out.resize(static_cast<size_t>(o - out.data()));
+            replaceNul(out, start);
             if (error == 0) break;
             if (error == E2BIG) continue;
             if (error == EINVAL && !final && inLeft <= kMaxPending) {
@@ -309,10 +312,13 @@ public:
 private:
     static constexpr size_t kMaxPending = 16;
 
-    // The converter's UTF-8 is checked all the same: what reaches a widget
-    // must be valid whatever the converter does with odd input.
-    static void appendChecked(std::string& out, const char* p, size_t n) {
-        appendUtf8(out, reinterpret_cast<const unsigned char*>(p), n, true);
+    // The converter writes whole characters of UTF-8 (the fuzz target holds
+    // it to that); only a NUL it passes on must not reach a widget.
+    static void replaceNul(std::string& out, size_t from) {
+        if (std::memchr(out.data() + from, 0, out.size() - from) == nullptr) return;
+        std::string tail = out.substr(from);
+        out.resize(from);
+        appendUtf8(out, reinterpret_cast<const unsigned char*>(tail.data()), tail.size(), true);
     }
 
     void flushShiftState(std::string& out) {
@@ -320,12 +326,13 @@ private:
         char* o = buffer;
         size_t outLeft = sizeof buffer;
         iconv(cd_, nullptr, nullptr, &o, &outLeft);
-        appendChecked(out, buffer, static_cast<size_t>(o - buffer));
+        size_t start = out.size();
+        out.append(buffer, static_cast<size_t>(o - buffer));
+        replaceNul(out, start);
     }
 
     iconv_t cd_;
     PendingBytes pending_;
-    std::string converted_;
 };
 
 std::unique_ptr<DisplayTextSink::Decoder> makeDecoder(std::string_view charset) {
