@@ -72,12 +72,98 @@ String decodeHeaderWords(std::string_view line) {
     return out;
 }
 
-String encodeHeaderWord(std::string_view value) {
+String encodeHeaderWord(std::string_view value, std::string_view charset) {
     String encoded = encodeQuotedPrintable(value);
     if (encoded.find('=') < 0) return String(value);
     encoded.replaceAll("?", "=3F");
     encoded.replaceAll("_", "=5F");
     for (char& c : encoded.str())
         if (c == ' ') c = '_';
-    return "=?iso-8859-1?Q?" + encoded + "?=";
+    return "=?" + String(charset) + "?Q?" + encoded + "?=";
+}
+
+namespace {
+
+bool hasEightBit(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+// A display name as a Q word: in a phrase only letters, digits and !*+-/
+// stand for themselves (a quote, a comma or a parenthesis would end it).
+String encodePhrase(std::string_view name, std::string_view charset) {
+    static const char hex[] = "0123456789ABCDEF";
+    String out = "=?" + String(charset) + "?Q?";
+    for (unsigned char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '!' ||
+                     c == '*' || c == '+' || c == '-' || c == '/';
+        if (plain) {
+            out.append(static_cast<char>(c));
+        } else if (c == ' ') {
+            out.append('_');
+        } else {
+            out.append('=');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 15]);
+        }
+    }
+    out.append("?=");
+    return out;
+}
+
+String encodeAddress(std::string_view entry, std::string_view charset) {
+    if (!hasEightBit(entry)) return String(entry);
+    size_t angle = entry.rfind('<');
+    if (angle == std::string_view::npos) return String(entry);   // no display name to encode
+    size_t start = 0;
+    while (start < angle && (entry[start] == ' ' || entry[start] == '\t')) ++start;
+    std::string_view name = entry.substr(start, angle - start);
+    // One space before the address stays outside the word, as usual; other
+    // blanks go inside it, so that the name reads back exactly.
+    std::string_view after;
+    if (name.size() >= 2 && name.back() == ' ' && name[name.size() - 2] != ' ' && name[name.size() - 2] != '\t') {
+        after = " ";
+        name.remove_suffix(1);
+    }
+    String bare;
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        name = name.substr(1, name.size() - 2);
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (name[i] == '\\' && i + 1 < name.size()) ++i;
+            bare.append(name[i]);
+        }
+    } else {
+        bare = String(name);
+    }
+    if (!hasEightBit(bare.view())) return String(entry);
+    String out(entry.substr(0, start));
+    out += encodePhrase(bare.view(), charset).view();
+    out += after;
+    out += entry.substr(angle);
+    return out;
+}
+
+}  // namespace
+
+String encodeAddressList(std::string_view list, std::string_view charset) {
+    if (!hasEightBit(list)) return String(list);
+    String out;
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= list.size(); ++i) {
+        if (i < list.size()) {
+            char c = list[i];
+            if (c == '\\' && quoted && i + 1 < list.size()) {
+                ++i;
+                continue;
+            }
+            if (c == '"') quoted = !quoted;
+            if (c != ',' || quoted) continue;
+        }
+        out += encodeAddress(list.substr(start, i - start), charset).view();
+        if (i < list.size()) out.append(',');
+        start = i + 1;
+    }
+    return out;
 }

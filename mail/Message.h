@@ -75,10 +75,12 @@ public:
     void splitLists();
 
     // --- The writer (each false when a write to the sink failed) ------------
-    // From, To, Cc, Newsgroups, Subject (as an encoded word when needed),
-    // Date, Message-ID, References when not empty; then MIME-Version,
-    // Content-Type, Content-Transfer-Encoding, an empty line and, for a
-    // multipart message, the two preamble lines.
+    // From, To, Cc, Newsgroups, Subject (display names and the subject as
+    // encoded words when needed), Date, Message-ID, References when not empty;
+    // then MIME-Version, Content-Type, Content-Transfer-Encoding, an empty
+    // line and, for a multipart message, the two preamble lines. The header
+    // fields and the text are bytes in part.charset (Windows-1252 when empty),
+    // which the text's Content-Type names.
     bool writeHeaders(LineStream& sink);
     // A new boundary from the machine number and the local time.
     void generateBoundary();
@@ -100,6 +102,7 @@ private:
     void readContinuations(LineStream& source, bool& haveNext, String& next, Take take);
     void drain(LineStream& source);
     bool writeEncodingLine(LineStream& sink);
+    String textCharset() const;
 
     MessageParseState parse_;
     String scratch_;               // reused line buffers

@@ -54,6 +54,7 @@ bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, 
     message.part.reset();
     message.part.kind = MessagePart::KindText;
     message.part.transferEncoding = message.multipart ? how.textPartEncoding : how.singlePartEncoding;
+    message.part.charset = how.charset;
     if (how.intoFolder && !message.bcc.isEmpty()) {
         String bcc = String(privateHeaderPrefix) + privateBccField + ": " + oneLine(message.bcc.view()).view();
         if (!sink.writeLine(bcc.view())) return false;

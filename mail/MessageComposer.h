@@ -33,6 +33,10 @@ struct Composition {
     // the text part when there are attachments.
     int32_t singlePartEncoding = MessagePart::Encoding8bit;
     int32_t textPartEncoding = MessagePart::Encoding8bit;
+    // The charset of the header fields and the typed text ("windows-1252"
+    // when empty; "UTF-8" for text that does not fit it: chooseOutgoingCharset
+    // in mail/DisplayText.h makes the choice and the bytes).
+    String charset;
     std::vector<Attachment> attachments;
     // Looked at before every step; set, the writing ends there (false).
     const std::atomic<bool>* stopRequest = nullptr;

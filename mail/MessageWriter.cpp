@@ -35,11 +35,18 @@ bool Message::writeEncodingLine(LineStream& sink) {
     return sink.writeLine(String("Content-Transfer-Encoding: ").append(name).view());
 }
 
+// The charset of the typed text: the text part's, Windows-1252 when none was
+// set. Header values with 8-bit bytes are written in it as encoded words.
+String Message::textCharset() const { return part.charset.isEmpty() ? String("windows-1252") : part.charset; }
+
 bool Message::writeHeaders(LineStream& sink) {
-    if (!writeField(sink, "From: ", from) || !writeField(sink, "To: ", to) || !writeField(sink, "Cc: ", cc) ||
-        !writeField(sink, "Newsgroups: ", newsgroups))
+    const String charset = textCharset();
+    auto addresses = [&](const String& value) { return encodeAddressList(oneLine(value.view()).view(), charset.view()); };
+    if (!writeField(sink, "From: ", addresses(from)) || !writeField(sink, "To: ", addresses(to)) ||
+        !writeField(sink, "Cc: ", addresses(cc)) || !writeField(sink, "Newsgroups: ", newsgroups))
         return false;
-    if (!subject.isEmpty() && !sink.writeLine(("Subject: " + encodeHeaderWord(subject.view())).view())) return false;
+    if (!subject.isEmpty() && !sink.writeLine(("Subject: " + encodeHeaderWord(subject.view(), charset.view())).view()))
+        return false;
     if (!writeField(sink, "Date: ", date) || !writeField(sink, "Message-ID: ", messageId) ||
         !writeField(sink, "References: ", references))
         return false;
@@ -47,7 +54,7 @@ bool Message::writeHeaders(LineStream& sink) {
     if (multipart) {
         generateBoundary();
         if (!sink.writeLine(("Content-Type: multipart/mixed;\r\n\tboundary=\"" + boundary + "\"").view())) return false;
-    } else if (!sink.writeLine("Content-Type: text/plain")) {
+    } else if (!sink.writeLine(("Content-Type: text/plain; charset=" + charset).view())) {
         return false;
     }
     if (!writeEncodingLine(sink)) return false;
@@ -74,7 +81,7 @@ bool Message::writePartHeader(LineStream& sink) {
     bool written = part.kind == MessagePart::KindData
                        ? sink.writeLine(("Content-Type: application/octet-stream;\r\n\tname=\"" +
                                          oneLine(part.fileName.view()) + "\"").view())
-                       : sink.writeLine("Content-Type: text/plain");
+                       : sink.writeLine(("Content-Type: text/plain; charset=" + textCharset()).view());
     if (!written || !writeEncodingLine(sink)) return false;
     const char* disposition = part.disposition == MessagePart::DispositionInline       ? "inline"
                               : part.disposition == MessagePart::DispositionAttachment ? "attachment"

@@ -53,7 +53,7 @@ MAIL_UID=${KESTO_MAIL_UID:-5000}
 # other's mail: testuser (the default recipient), otheruser, one per area.
 MAIL_USERS=("testuser:testpass" "otheruser:otherpass" "popuser:poppass" "smtpuser:smtppass"
             "accessuser:accesspass" "engineuser:enginepass" "benchuser:benchpass" "appuser:apppass"
-            "messageuser:messagepass" "mailboxuser:mailboxpass")
+            "messageuser:messagepass" "mailboxuser:mailboxpass" "charsetuser:charsetpass")
 NEWS_USER=newsuser NEWS_PASS=newspass
 NEWSGROUPS=("local.test:Local test group" "local.general:Local general group"
             "local.net:Client tests" "local.access:Access tests" "local.engine:Engine tests"

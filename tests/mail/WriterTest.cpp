@@ -46,15 +46,32 @@ TEST(Writer, SinglePartHeadersInOrder) {
               "From: Mario Rossi <mario@example.it>\r\n"
               "To: a@example.org,b@example.org\r\n"
               "Cc: c@example.org\r\n"
-              "Subject: =?iso-8859-1?Q?Perch=E9_no=3F?=\r\n"
+              "Subject: =?windows-1252?Q?Perch=E9_no=3F?=\r\n"
               "Date: Thu, 01 Mar 2001 14:05:09 +0100\r\n"
               "Message-ID: <1@example.it>\r\n"
               "References: <0@example.org>\r\n"
               "MIME-Version: 1.0\r\n"
-              "Content-Type: text/plain\r\n"
+              "Content-Type: text/plain; charset=windows-1252\r\n"
               "Content-Transfer-Encoding: 8bit\r\n"
               "\r\n"
               "Ciao\r\n");
+}
+
+TEST(Writer, TextOutsideWindows1252GoesAsUtf8WithEncodedHeaders) {
+    Message m;
+    m.from = "Andr\xC3\xA9 <a@example.it>";
+    m.to = "\"Rossi, \xC5\x90\" <r@example.org>,b@example.org";
+    m.subject = "Caff\xC3\xA8 \xF0\x9F\x98\x80";
+    Composition how;
+    how.charset = "UTF-8";
+    how.attachments = {{"a.txt", "/nonexistent"}};
+    String out = compose(m, "\xC5\x91\r\n", how);
+    for (const char* line : {"From: =?UTF-8?Q?Andr=C3=A9?= <a@example.it>\r\n",
+                             "To: =?UTF-8?Q?Rossi=2C_=C5=90?= <r@example.org>,b@example.org\r\n",
+                             "Subject: =?UTF-8?Q?Caff=C3=A8_=F0=9F=98=80?=\r\n",
+                             "Content-Type: text/plain; charset=UTF-8\r\n"})
+        EXPECT_NE(out.find(line), -1) << line;
+    EXPECT_NE(out.find("\r\n\r\n\xC5\x91\r\n"), -1);   // the text whole
 }
 
 TEST(Writer, EmptyFieldsAreLeftOutAndNewsGetsTheNewsreaderLine) {
@@ -65,9 +82,9 @@ TEST(Writer, EmptyFieldsAreLeftOutAndNewsGetsTheNewsreaderLine) {
     EXPECT_EQ(out.str(),
               "X-Newsreader: Ostravelia Kesto 3.0.1- " + productWebAddress().str() + "\r\n"
               "Newsgroups: it.test\r\n"
-              "Subject: =?iso-8859-1?Q?plain_ascii_=3D_no?=\r\n"
+              "Subject: =?windows-1252?Q?plain_ascii_=3D_no?=\r\n"
               "MIME-Version: 1.0\r\n"
-              "Content-Type: text/plain\r\n"
+              "Content-Type: text/plain; charset=windows-1252\r\n"
               "Content-Transfer-Encoding: 8bit\r\n"
               "\r\n");
 }
@@ -150,7 +167,7 @@ TEST(Writer, MessageWithAttachments) {
         "This is a multi-part message in MIME format.\r\n"
         "Questo e' un messaggio con allegati in formato MIME.\r\n"
         "\r\n--" + b.str() + "\r\n"
-        "Content-Type: text/plain\r\n"
+        "Content-Type: text/plain; charset=windows-1252\r\n"
         "Content-Transfer-Encoding: 8bit\r\n"
         "Content-Disposition: inline\r\n"
         "\r\n"
@@ -315,7 +332,7 @@ TEST(Writer, HeaderValuesNeverBreakTheLine) {
     StringStream sink(out);
     ASSERT_TRUE(m.writeHeaders(sink));
     EXPECT_NE(out.find("References: <x@y> Bcc: victim@example.org\r\n"), -1);
-    EXPECT_NE(out.find("Subject: =?iso-8859-1?Q?line=0D=0Abreak?=\r\n"), -1);
+    EXPECT_NE(out.find("Subject: =?windows-1252?Q?line=0D=0Abreak?=\r\n"), -1);
 }
 
 TEST(Writer, ClosingDelimiterOnlyForMultipart) {
