@@ -25,6 +25,9 @@ bool Application::startUp() {
                        "Errore", MB_ICONERROR);
         return false;
     }
+    // The certificates the user accepted, before any connection is made.
+    acceptedCertificates_.load(dataDirectory_ + AcceptedCertificates::kFileName);
+    setCertificateTrust(&acceptedCertificates_);
     createFonts();
     mainWindow_ = std::make_unique<MainWindow>(*this, this);
     if (mainWindow_->create() != 0) return false;
@@ -60,6 +63,7 @@ void Application::shutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     if (chat_) chat_->stop(500);
+    setCertificateTrust(nullptr);
     chat_.reset();
     addressBook_.reset();
     if (mainWindow_) {

@@ -11,6 +11,7 @@
 #include "base/Subject.h"
 #include "config/AddressBook.h"
 #include "config/Configuration.h"
+#include "engine/AcceptedCertificates.h"
 #include "ui/FontChoice.h"
 #include "ui/GuiLoop.h"
 #include "windows/AppServices.h"
@@ -52,6 +53,7 @@ public:
     bool saveConfiguration() override;
     bool saveAddressBook() override;
     ChatService* chat() override { return chat_.get(); }
+    AcceptedCertificates* acceptedCertificates() override { return &acceptedCertificates_; }
 
     // FontHost.
     void setFonts(const QFont& uiFont, const QFont& fixedFont) override;
@@ -73,6 +75,7 @@ private:
     String foldersDirectory_;
     Configuration configuration_;
     std::unique_ptr<AddressBook> addressBook_;
+    AcceptedCertificates acceptedCertificates_;
     Subject windowRegistry_;
     QFont uiFont_, fixedFont_;
     std::unique_ptr<MainWindow> mainWindow_;
