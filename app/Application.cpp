@@ -102,6 +102,7 @@ void Application::showTrayIcon() {
     TaskBarIcon& tray = mainWindow_->tray();
     tray.setTip("Ostravelia Kesto Attivo");
     if (TaskBarIcon::isAvailable()) tray.showFrame(0);
+    mainWindow_->post(MainMessage::RedrawRow, 0, 0);   // the status picture with the tray
 }
 
 bool Application::saveConfiguration() {

@@ -5,6 +5,7 @@
 #include "engine/MailboxAccess.h"
 #include "ui/Alerts.h"
 #include "ui/FileRunner.h"
+#include "ui/GuiThread.h"
 #include "windows/main/MainWindowMessages.h"
 
 int32_t newCountAfterCheck(int32_t lastCount, int32_t newCount, int32_t count) {
@@ -19,7 +20,9 @@ AgentChecker::AgentChecker(MailboxAccess& access, AgentHost& host, bool included
 
 AgentChecker::~AgentChecker() {
     // The run uses the access and the host: it must be over before they go.
+    // Its question needs the GUI thread's timers: wait serving it.
     requestStop();
+    gui::waitUntil([this] { return !threadAlive(); }, -1);
     join();
 }
 
@@ -30,11 +33,17 @@ bool AgentChecker::startCheck(bool announceFolders) {
 }
 
 int32_t AgentChecker::requestStop() {
-    if (isRunning()) access_.abort();
+    if (isRunning()) {
+        access_.abort();
+        host_.cancelQuestions();
+    }
     return Thread::requestStop();
 }
 
-void AgentChecker::onTerminate() { access_.abort(); }
+void AgentChecker::onTerminate() {
+    access_.abort();
+    host_.cancelQuestions();
+}
 
 void AgentChecker::run() {
     host_.postToMain(MainMessage::RunningChecks, static_cast<uintptr_t>(RunningChecks::Started), 0);
@@ -96,7 +105,7 @@ void AgentChecker::announce(int32_t fresh) {
             if (config.runOnMail) runFile(config.mailRunFile, "open");
             access_.raiseNotified(fresh);
             host_.notifyDesktop(m->name, fresh);
-            if (host_.askToOpen(m->name)) {
+            if (!isStopRequested() && host_.askToOpen(m->name)) {
                 host_.stopBlinking();
                 host_.postToMain(MainMessage::OpenRow, static_cast<uintptr_t>(row), 0);
             }

@@ -26,6 +26,9 @@ public:
     virtual void stopBlinking() = 0;
     // The question's answer: true for OK (the caller then opens the mailbox).
     virtual bool askToOpen(const String& mailboxName) = 0;
+    // Ends the questions being asked (as "Annulla"): a stop must not wait
+    // for the user.
+    virtual void cancelQuestions() = 0;
     // A desktop notice with the mailbox and how many messages are new.
     virtual void notifyDesktop(const String& mailboxName, int32_t newCount) = 0;
     virtual bool saveConfiguration() = 0;

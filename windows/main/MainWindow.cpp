@@ -257,9 +257,22 @@ bool MainWindow::askToOpen(const String& mailboxName) {
         return false;
     question.setTickPeriod(questionTickMs_);
     question.setTopmost(true);
+    {
+        std::lock_guard<std::mutex> hold(questionsMutex_);
+        questions_.push_back(&question);
+    }
     const int32_t answer = question.run();
+    {
+        std::lock_guard<std::mutex> hold(questionsMutex_);
+        std::erase(questions_, &question);
+    }
     question.destroy();
     return answer == IDOK;
+}
+
+void MainWindow::cancelQuestions() {
+    std::lock_guard<std::mutex> hold(questionsMutex_);
+    for (Dialog* d : questions_) d->endModal(IDCANCEL);
 }
 
 void MainWindow::notifyDesktop(const String& mailboxName, int32_t newCount) {

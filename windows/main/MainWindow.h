@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <atomic>
+#include <mutex>
 #include <memory>
 #include <vector>
 #include "base/ThreadGroup.h"
@@ -89,6 +90,7 @@ public:
     void startBlinking() override;
     void stopBlinking() override;
     bool askToOpen(const String& mailboxName) override;
+    void cancelQuestions() override;
     void notifyDesktop(const String& mailboxName, int32_t newCount) override;
     bool saveConfiguration() override;
     uint64_t boxOwner() override { return handle(); }
@@ -129,6 +131,7 @@ private:
     void redrawMailbox(const Mailbox* mailbox);
     void stopAgents(int limitMs);
     void showIdleIcon();
+    void writeStatus();
     // MainWindow.cpp
     void buildToolbar();
     void placeControls();
@@ -151,5 +154,7 @@ private:
     bool trayAvailable_ = false;
     bool exiting_ = false;
     int questionTickMs_ = 1000;
+    std::mutex questionsMutex_;
+    std::vector<Dialog*> questions_;   // being asked on agents' threads
     int stopWaitMs_ = 2000;
 };

@@ -13,6 +13,7 @@
 #include "windows/ChatService.h"
 #include "windows/main/MainWindow.h"
 #include "windows/main/MainWindowMessages.h"
+#include "windows/main/StatusFile.h"
 
 namespace {
 void errorBox(uint64_t owner, const String& text) { showMessageBox(owner, text, "", MB_ICONERROR); }
@@ -177,6 +178,7 @@ void MainWindow::setActive(bool on) {
         else tray_.setIcon(resourceIcon(MainResource::IconInactive));
     }
     if (!busyIcon_.isRunning()) showIdleIcon();
+    writeStatus();
 }
 
 void MainWindow::showIdleIcon() {
@@ -237,6 +239,19 @@ void MainWindow::onRunningChecks(intptr_t delta) {
 void MainWindow::redrawMailbox(const Mailbox* mailbox) {
     MailboxAccess* a = accessOf(mailbox);
     if (a && a->mailbox()) list_.redraw(a->rowNumber, *a->mailbox(), app_.configuration());
+    writeStatus();
+}
+
+void MainWindow::writeStatus() {
+    const std::string& path = statusFilePath();
+    if (path.empty()) return;
+    StatusPicture picture;
+    picture.trayShown = tray_.isAdded();
+    picture.tip = tray_.tip().str();
+    for (int row = 0; row < list_.count(); ++row)
+        picture.rows.push_back({list_.getItemText(row, MainList::kName).str(), list_.getItemText(row, MainList::kCounts).str(),
+                                list_.getItemText(row, MainList::kState).str()});
+    writeStatusFile(path, picture);
 }
 
 void MainWindow::onFolderWritten(Mailbox* folder, int32_t n) {
