@@ -3,6 +3,7 @@
 // boxes, Exit and the session's end, the timer skipping a mailbox whose
 // window is open, and stopping a check stuck on a silent server.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QPushButton>
@@ -314,10 +315,12 @@ TEST(MainWindow, StopEndsACheckStuckOnASilentServer) {
     MainWindow& main = app.main();
     main.list().selectItem(0);
     command(app, MainCommand::UpdateSelected);
-    // The server took the connection and says nothing.
+    // The server takes the connection and says nothing. (The GUI thread
+    // keeps serving the agent meanwhile: it never blocks in accept.)
+    ::fcntl(listener, F_SETFL, O_NONBLOCK);
+    int accepted = -1;
+    ASSERT_TRUE(spinUntil([&] { return (accepted = ::accept(listener, nullptr, nullptr)) >= 0; }));
     ASSERT_TRUE(spinUntil([&] { return main.runningChecks() == 1; }));
-    const int accepted = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(accepted, 0);
     ASSERT_TRUE(main.agent(0)->isRunning());
     command(app, MainCommand::StopAll);
     EXPECT_TRUE(spinUntil([&] { return !main.agent(0)->isRunning() && main.runningChecks() == 0; }, 3000));
