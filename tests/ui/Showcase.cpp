@@ -25,6 +25,7 @@
 #include "ui/QtMessageBox.h"
 #include "base/MessageBox.h"
 #include <QDialog>
+#include <QPushButton>
 #include <QTimer>
 #include "ShowcaseMocks.h"
 
@@ -42,6 +43,12 @@ bool save(QWidget* w, const char* path) {
     while (t.elapsed() < 3000 && !(w->windowHandle() && w->windowHandle()->isExposed() && w->frameGeometry().size() != w->size()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     settle(400);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QRect frame = w->frameGeometry();
+        QPixmap shot = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (shot.width() >= w->width() && shot.height() >= w->height()) return shot.save(path);
+        settle(200);   // not on the screen yet
+    }
     QRect frame = w->frameGeometry();
     if (std::getenv("SHOWCASE_DEBUG")) std::fprintf(stderr, "frame %d,%d %dx%d\n", frame.x(), frame.y(), frame.width(), frame.height());
     QPixmap shot = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
@@ -125,7 +132,9 @@ int main(int argc, char** argv) {
                 if (w->isVisible() && w->windowTitle() == "Avviso") box = w;
             if (box) {
                 ok = save(box, argv[2]);
-                box->close();
+                // A yes/no box has no escape: answer it.
+                const auto buttons = box->findChildren<QPushButton*>();
+                if (!buttons.isEmpty()) buttons.back()->click();
             }
         });
         showMessageBox(0, "Questa operazione pu\xF2 causare un'infezione da virus. Continuare?", "Avviso",
