@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <chrono>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -117,6 +118,17 @@ TEST_F(TwoChats, AHiddenWindowTurnsMessagesIntoRequestsAnsweredAutomatically) {
     EXPECT_EQ(count(bea.history(), "di nuovo"), 0u);
     EXPECT_EQ(count(aldo.history(), "---- ciao"), 1u);
     EXPECT_EQ(count(aldo.history(), "---- di nuovo"), 1u);
+}
+
+TEST_F(TwoChats, StoppingWhileARequestIsOnScreenEndsItAsExpired) {
+    aldo.send("Bea", "ci sei?");
+    ASSERT_TRUE(spinUntil([&] { return requestDialog("Richiesta di chat da parte di 'Aldo'.") != nullptr; }));
+    auto started = std::chrono::steady_clock::now();
+    bea.chat->stop(500);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_FALSE(bea.chat->listener().isRunning());
+    ASSERT_TRUE(spinUntil([&] { return count(aldo.history(), "--Bea-- (Kesto) Richiesta scaduta...") == 1; }));
+    EXPECT_EQ(requestDialog("Richiesta di chat da parte di 'Aldo'."), nullptr);
 }
 
 TEST_F(TwoChats, SeveralParticipantsGetOneConnectionAndOneEchoEach) {
