@@ -1,6 +1,8 @@
 #include "mail/DisplayText.h"
 
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -492,6 +494,60 @@ String displayFrom(const MessageHeaders& h) { return displayField(h.rawFrom, h.f
 String displayTo(const MessageHeaders& h) { return displayField(h.rawTo, h.to); }
 String displayCc(const MessageHeaders& h) { return displayField(h.rawCc, h.cc); }
 String displayReplyTo(const MessageHeaders& h) { return displayField(h.rawReplyTo, h.replyTo); }
+
+// ---- Case folding -----------------------------------------------------------
+
+namespace {
+
+uint32_t codePointAt(const unsigned char* p, int len) {
+    switch (len) {
+    case 1: return p[0];
+    case 2: return ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    case 3: return ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    default: return ((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    }
+}
+
+// The C library's Unicode case tables, through a locale object of our own:
+// the program's locale (and other threads) are left alone.
+locale_t unicodeLocale() {
+    static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+}  // namespace
+
+String foldCase(std::string_view utf8) {
+    String out;
+    out.reserve(utf8.size());
+    locale_t locale = unicodeLocale();
+    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            char c = static_cast<char>(p[i]);
+            out.append(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            ++i;
+            continue;
+        }
+        int len = utf8Length(p + i, n - i);
+        if (len <= 0) {   // not display text: the byte as it is
+            out.append(static_cast<char>(p[i]));
+            ++i;
+            continue;
+        }
+        uint32_t c = codePointAt(p + i, len);
+        uint32_t lower = locale ? static_cast<uint32_t>(towlower_l(static_cast<wint_t>(c), locale)) : c;
+        if (lower == 0 || lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF)) lower = c;
+        appendCodePoint(out.str(), lower);
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+int compareDisplayText(std::string_view a, std::string_view b) {
+    return foldCase(a).str().compare(foldCase(b).str());
+}
 
 // ---- Outgoing ---------------------------------------------------------------
 

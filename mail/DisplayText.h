@@ -42,6 +42,13 @@ String displayTo(const MessageHeaders& headers);
 String displayCc(const MessageHeaders& headers);
 String displayReplyTo(const MessageHeaders& headers);
 
+// Display text (UTF-8) with every letter in its lower-case form, for finding
+// and sorting without regard to case in any script ("CAFFÈ" and "caffè",
+// "ΑΘΗΝΑ" and "αθηνα" fold alike). Compare the results byte by byte.
+String foldCase(std::string_view utf8);
+// <0, 0, >0 like strcmp on the folded texts.
+int compareDisplayText(std::string_view a, std::string_view b);
+
 // The best charset for text the user typed (UTF-8): "windows-1252" with the
 // text converted when every character has a place there, else "UTF-8" with
 // the text kept whole. How outgoing mail gets its charset label.
