@@ -55,6 +55,9 @@ int32_t NntpAccess::selectLatest(int32_t k) {
     if (from < 1) from = 1;
     int32_t rc = client_.listOverviews(from, highest);
     listing_ = rc == 0;
+    listFrom_ = from;
+    listTo_ = highest;
+    rowsLeft_ = highest - from + 1;
     return rc;
 }
 
@@ -69,6 +72,15 @@ int32_t NntpAccess::nextHeader(int32_t, Message& message, int32_t& number, bool&
         listing_ = false;
         return rc;
     }
+    // Only rows of the range asked for, at most one per article: a server
+    // that sends more is not believed, and the rest is read away.
+    if (rowsLeft_ <= 0 || message.articleNumber < listFrom_ || message.articleNumber > listTo_) {
+        client_.skipResponse();
+        listing_ = false;
+        done = true;
+        return 0;
+    }
+    --rowsLeft_;
     message.newsgroups = group_;
     number = message.articleNumber;
     return 0;

@@ -55,6 +55,8 @@ private:
     NntpClient client_;
     String group_;
     bool listing_ = false;
+    int32_t listFrom_ = 0, listTo_ = 0;   // the range of the listing asked for
+    int32_t rowsLeft_ = 0;
     int32_t bodyBudget_ = -1;   // body lines still to deliver; -1 = no limit
     bool inHeader_ = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/Pop3Access.h"
 
 #include "base/ResultCode.h"
+#include <algorithm>
 #include "mail/Message.h"
 
 void Pop3Access::setUp(const String& name, const String& host, const String& user, const String& password,
@@ -24,21 +25,40 @@ int32_t Pop3Access::fetchHeaders(int32_t n, int32_t lines) {
 }
 
 int32_t Pop3Access::selectLatest(int32_t k) {
-    latest_ = k < 0 ? 0 : k;
+    // Messages keep their numbers until QUIT: those marked for deletion in
+    // this session are no longer counted by STAT but still hold their
+    // numbers. The k newest are the highest numbers that are not marked,
+    // found without a list of them (a lying STAT may claim billions): the
+    // lowest number of the selection is moved down past each marked one.
+    // More new messages than the mailbox holds (the server lost some): list
+    // what there is.
+    int64_t highest = int64_t(messageCount()) + static_cast<int64_t>(deleted_.size());
+    int64_t wanted = std::min<int64_t>(k < 0 ? 0 : k, messageCount());
+    int64_t lowest = highest - wanted + 1;
+    for (;;) {
+        int64_t marked = std::distance(deleted_.lower_bound(static_cast<int32_t>(std::max<int64_t>(lowest, 1))),
+                                       deleted_.end());
+        int64_t next = highest - wanted - marked + 1;
+        if (next >= lowest) break;
+        lowest = next;
+    }
+    selected_ = wanted;
+    cursor_ = lowest < 1 ? 1 : lowest;
+    listed_ = 0;
     return 0;
 }
 
 int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
-    int32_t count = messageCount();
-    // More new messages than the mailbox holds (the server lost some): list
-    // what there is rather than ask for numbers below 1.
-    int32_t k = latest_ < count ? latest_ : count;
-    if (i > count || i > k) {
+    // Asked in order: i is one past the last one listed.
+    if (i < 1 || i > selected_ || i != listed_ + 1) {
         done = true;
         return 0;
     }
+    while (deleted_.count(static_cast<int32_t>(cursor_)))
+        ++cursor_;
     done = false;
-    number = count - k + i;
+    number = static_cast<int32_t>(cursor_++);
+    ++listed_;
     uint32_t size = 0;
     if (client_.messageSize(number, size) != 0) size = 0;
     int32_t rc = client_.top(number, 0);
@@ -48,4 +68,20 @@ int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, boo
     rc = client_.skipResponse();
     if (rc != 0 || client_.readFailed()) return rc != 0 ? rc : kResultNegative;
     return 0;
+}
+
+int32_t Pop3Access::connect() {
+    deleted_.clear();
+    return client_.connect();
+}
+
+int32_t Pop3Access::disconnect() {
+    deleted_.clear();
+    return client_.quit();
+}
+
+int32_t Pop3Access::remove(int32_t n) {
+    int32_t rc = client_.remove(n);
+    if (rc == 0) deleted_.insert(n);
+    return rc;
 }

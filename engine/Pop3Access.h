@@ -3,6 +3,7 @@
 // the headers (TOP n 0) of the k newest messages, oldest first.
 
 #include <cstdint>
+#include <set>
 #include "engine/MailboxAccess.h"
 #include "net/Pop3Client.h"
 
@@ -20,8 +21,8 @@ public:
     bool writeLine(std::string_view text, size_t& count) override { return client_.writeLine(text, count); }
 
     CertificateIssue certificateIssue() override { return client_.certificateIssue(); }
-    int32_t connect() override { return client_.connect(); }
-    int32_t disconnect() override { return client_.quit(); }
+    int32_t connect() override;
+    int32_t disconnect() override;
     int32_t abort() override;
     int32_t login() override { return client_.login(); }
     int32_t status() override { return client_.stat(); }
@@ -29,7 +30,8 @@ public:
     // TOP n lines; with lines -1 the whole message (RETR).
     int32_t fetchHeaders(int32_t n, int32_t lines) override;
     int32_t retrieve(int32_t n) override { return client_.retrieve(n); }
-    int32_t remove(int32_t n) override { return client_.remove(n); }
+    // DELE n; the number stays taken until QUIT (see selectLatest).
+    int32_t remove(int32_t n) override;
     int32_t selectLatest(int32_t k) override;
     int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) override;
     int32_t endHeaders() override { return 0; }
@@ -45,5 +47,10 @@ public:
 
 private:
     Pop3Client client_;
-    int32_t latest_ = 0;
+    // The selection of selectLatest: how many, the next number to look at,
+    // how many were listed.
+    int64_t selected_ = 0;
+    int64_t cursor_ = 1;
+    int64_t listed_ = 0;
+    std::set<int32_t> deleted_;   // marked with DELE in this session
 };

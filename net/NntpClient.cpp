@@ -49,7 +49,7 @@ int32_t NntpClient::readCapabilities(bool& startTls, bool& modeReader) {
     // 101 is not a positive reply for the other commands: a list follows.
     if (rc == kResultNegative && lastError() == 0 && replyCode() != 101) return kResultOk;   // a server without TLS
     if (rc != kResultOk && replyCode() != 101) return rc;
-    multiLine_ = true;
+    beginResponse();
     bool reader = false;
     String line;
     while (readDotLine(line)) {
@@ -93,7 +93,7 @@ int32_t NntpClient::selectGroup(const String& group) {
     int64_t values[4];
     if (scanSignedNumbers(reply_.view(), values, 4) < 4) {
         trace("Cannot scan GROUP result");
-        return kResultBadReply;
+        return unreadableReply();
     }
     groupCount_ = static_cast<int32_t>(values[1]);
     firstArticle_ = static_cast<int32_t>(values[2]);

@@ -21,7 +21,7 @@ int32_t Pop3Client::startTlsWhenOffered() {
     if (rc == kResultNegative && lastError() == 0) return kResultOk;   // no CAPA: a server without TLS
     bool offered = false;
     if (rc == kResultOk) {
-        multiLine_ = true;
+        beginResponse();
         String line;
         while (readDotLine(line))
             if (namesCapability(line.view(), "STLS")) offered = true;
@@ -49,7 +49,7 @@ int32_t Pop3Client::stat() {
     uint64_t values[2];
     if (scanNumbers(reply_.view(), "+OK", values, 2, true) < 2) {
         trace("Cannot scan STAT result");
-        return kResultBadReply;
+        return unreadableReply();
     }
     messageCount_ = static_cast<uint32_t>(values[0]);
     totalSize_ = static_cast<uint32_t>(values[1]);
@@ -65,7 +65,7 @@ int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
     uint64_t values[2];
     if (scanNumbers(reply_.view(), "+OK", values, 2, true) < 2) {
         trace("Cannot scan LIST result");
-        return kResultBadReply;
+        return unreadableReply();
     }
     size = static_cast<uint32_t>(values[1]);
     trace(String("Message: ") + String::fromInt(static_cast<int64_t>(values[0])).view() + " - size: " +

@@ -44,6 +44,7 @@ int32_t TcpClient::openConnection() {
     lastErrorText_.clear();
     multiLine_ = false;
     readFailed_ = false;
+    unreadableReply_ = false;
     reply_.clear();
     int32_t rc = socket_.create();
     if (rc != 0) return socketFailed(rc);
@@ -86,6 +87,7 @@ int32_t TcpClient::sendCommand(std::string_view line) {
     lastError_ = 0;
     lastErrorText_.clear();
     readFailed_ = false;
+    unreadableReply_ = false;
     // A line end inside a value (an address, a group name) would let the
     // rest go out as a command of its own.
     if (!isSafeCommandLine(line)) return socketFailed(EINVAL);
@@ -176,6 +178,7 @@ String TcpClient::errorText() const {
         if (!lastErrorText_.isEmpty()) return lastErrorText_;
         return systemErrorText(lastError_);
     }
+    if (unreadableReply_) return String(kUnreadableReplyPrefix) + reply_.view();
     return String("Server: ") + reply_.view();
 }
 

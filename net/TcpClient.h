@@ -32,10 +32,14 @@ public:
     // message, the rows of a listing) have the smaller limit.
     static constexpr size_t kHeaderLineLimit = size_t(1) << 20;     // 1 MB
     static constexpr size_t kMessageLineLimit = size_t(64) << 20;   // 64 MB
+    // The error text of a positive reply that cannot be read, before the reply.
+    static constexpr const char* kUnreadableReplyPrefix = "Server: risposta non valida: ";
 
     // Status lines of up to replyCapacity - 3 characters are read: the room
     // for the line's CR LF and a terminating byte is counted in the capacity.
-    explicit TcpClient(size_t replyCapacity) : replyCapacity_(replyCapacity) {}
+    explicit TcpClient(size_t replyCapacity) : replyCapacity_(replyCapacity) {
+        socket_.setLineLimit(kMessageLineLimit);
+    }
     ~TcpClient() override = default;
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
@@ -143,6 +147,12 @@ protected:
     bool readDotLine(String& line);
     // The leading decimal number of the reply (0 when none).
     int replyCode() const;
+    // A positive reply whose content cannot be read: kResultBadReply, and the
+    // error text says so rather than show the reply as the server's refusal.
+    int32_t unreadableReply() {
+        unreadableReply_ = true;
+        return kResultBadReply;
+    }
 
     // Message text after DATA or POST: lines dot-stuffed and gathered into
     // large writes. False once a write of the text has failed.
@@ -163,6 +173,7 @@ protected:
     size_t replyCapacity_;
     bool multiLine_ = false;
     bool readFailed_ = false;
+    bool unreadableReply_ = false;
     int32_t lastError_ = 0;
     String lastErrorText_;   // the resolver's text for a failed lookup
     std::string queuedText_; // message text not yet sent

@@ -197,3 +197,42 @@ TEST(Pop3AccessServer, AbortFromAnotherThreadEndsAWaitOnASilentServer) {
     EXPECT_FALSE(access.isConnected());
     std::printf("connect ended %.1f ms after start (abort at 100 ms)\n", ms);
 }
+
+// Messages marked with DELE keep their numbers until QUIT while STAT no
+// longer counts them: the newest are still found by number, whether the
+// marked one sits among them or where count - k + i would land.
+TEST(Pop3AccessServer, NewestHeadersAfterDeletionsInTheSameSession) {
+    struct Case {
+        std::vector<int32_t> deleted;
+        int32_t k;
+        std::vector<int32_t> listed;
+    } cases[] = {
+        {{4}, 1, {5}},          // count - k + i = 4: "-ERR Message is deleted"
+        {{4}, 2, {3, 5}},
+        {{2}, 2, {4, 5}},       // count - k + i = 3, 4: message 5 left out
+        {{5, 4}, 2, {2, 3}},
+        {{1, 3}, 9, {2, 4, 5}},
+    };
+    MailUser user = MailUser::named("accessuser");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.size());
+        emptyMailbox(user);
+        for (int n = 1; n <= 5; ++n)
+            dropIntoMaildir(user, {"From: a@example.com", "Subject: msg " + std::to_string(n), "", "body"});
+        Pop3Access access;
+        setUpPop(access, user);
+        ASSERT_EQ(access.connect(), 0) << access.errorText().str();
+        ASSERT_EQ(access.login(), 0) << access.errorText().str();
+        for (int32_t n : c.deleted) ASSERT_EQ(access.remove(n), 0) << access.errorText().str();
+        ASSERT_EQ(access.status(), 0);
+        EXPECT_EQ(access.messageCount(), 5 - static_cast<int32_t>(c.deleted.size()));
+        std::vector<int32_t> numbers;
+        for (const Listed& listed : listLatest(access, c.k)) {
+            numbers.push_back(listed.number);
+            EXPECT_EQ(listed.subject, "msg " + std::to_string(listed.number));
+        }
+        EXPECT_EQ(numbers, c.listed);
+        access.abort();   // no QUIT: nothing is deleted
+    }
+    emptyMailbox(user);
+}

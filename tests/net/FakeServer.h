@@ -10,8 +10,9 @@
 class FakeConnection {
 public:
     explicit FakeConnection(int fd) : fd_(fd) {}
-    // Sends the bytes exactly as given, in one write.
-    void send(std::string_view bytes);
+    // Sends the bytes exactly as given, in one write; false once the client
+    // has gone.
+    bool send(std::string_view bytes);
     // The next line the client sent, without its CR LF ("" at the end).
     std::string readLine();
     // Whatever the client sends next, at least one byte ("" once it closed):
