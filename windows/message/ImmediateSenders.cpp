@@ -88,9 +88,23 @@ bool parseSendTarget(const String& providerText, bool news, const Configuration&
     return true;
 }
 
-void SmtpSender::onTerminate() {
-    if (TcpClient* c = client_.load()) c->abort();
+void SmtpSender::setClient(TcpClient* client) {
+    std::lock_guard<std::mutex> hold(clientLock_);
+    client_ = client;
 }
+
+void SmtpSender::abortClient() {
+    std::lock_guard<std::mutex> hold(clientLock_);
+    if (client_) client_->abort();
+}
+
+int32_t SmtpSender::requestStop() {
+    const int32_t result = StreamSender::requestStop();
+    abortClient();
+    return result;
+}
+
+void SmtpSender::onTerminate() { abortClient(); }
 
 void SmtpSender::finishSent() {
     succeeded_ = true;
@@ -118,14 +132,14 @@ void SmtpSender::run() {
     SendTarget target;
     parseSendTarget(draft_.provider, false, app_.configuration(), target);
     SmtpClient client;
-    client_ = &client;
+    setClient(&client);
     auto fail = [&](const String& text) {
-        client_ = nullptr;
+        setClient(nullptr);
         reportSendFailure(progress_, isStopRequested(), text);
         finish(1);
     };
     auto failConnect = [&](const String& text) {
-        client_ = nullptr;
+        setClient(nullptr);
         progress_.setText(isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + text);
         progress_.complete(false);
         finish(1);
@@ -135,7 +149,7 @@ void SmtpSender::run() {
     if (target.host.isEmpty()) {
         progress_.setText("Creazione servizio fallita.");
         progress_.complete(false);
-        client_ = nullptr;
+        setClient(nullptr);
         finish(1);
         return;
     }
@@ -162,7 +176,7 @@ void SmtpSender::run() {
     progress_.setProgress(80);
     progress_.setText("Disconnessione in corso...");
     client.quit();
-    client_ = nullptr;
+    setClient(nullptr);
     finishSent();
     finish(0);
 }
@@ -173,14 +187,14 @@ void NntpSender::run() {
     SendTarget target;
     parseSendTarget(draft_.provider, true, app_.configuration(), target);
     NntpClient client;
-    client_ = &client;
+    setClient(&client);
     auto fail = [&](const String& text) {
-        client_ = nullptr;
+        setClient(nullptr);
         reportSendFailure(progress_, isStopRequested(), text);
         finish(1);
     };
     auto failConnect = [&](const String& text) {
-        client_ = nullptr;
+        setClient(nullptr);
         progress_.setText(isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + text);
         progress_.complete(false);
         finish(1);
@@ -190,7 +204,7 @@ void NntpSender::run() {
     if (target.host.isEmpty()) {
         progress_.setText("Creazione servizio fallita.");
         progress_.complete(false);
-        client_ = nullptr;
+        setClient(nullptr);
         finish(1);
         return;
     }
@@ -217,7 +231,7 @@ void NntpSender::run() {
     if (rc != 0 && !isStopRequested() && client.isAlive()) client.quit();
     else if (rc == 0) client.quit();
     if (rc != 0) return fail(errorText);
-    client_ = nullptr;
+    setClient(nullptr);
     finishSent();
     finish(0);
 }

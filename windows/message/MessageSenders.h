@@ -5,6 +5,7 @@
 // starts and reports through the window's progress dialog.
 
 #include <atomic>
+#include <mutex>
 #include "base/Thread.h"
 #include "mail/MessagePart.h"
 #include "windows/message/AddressForms.h"
@@ -64,12 +65,20 @@ public:
     SmtpSender(AppServices& app, ProgressDialog& progress, MessageDraft draft)
         : StreamSender(app, progress, std::move(draft), true) { setName("StreamSender"); }
 
+    // A stop also ends a wait for the server, which no step boundary would.
+    int32_t requestStop() override;
+
 protected:
     void run() override;
     void onTerminate() override;
     // After a send that went through: the copy and the final texts.
     void finishSent();
-    std::atomic<TcpClient*> client_{nullptr};
+    // The connection a stop may end, set and cleared under the lock so that
+    // it is never aborted after the run has let it go.
+    void setClient(TcpClient* client);
+    void abortClient();
+    std::mutex clientLock_;
+    TcpClient* client_ = nullptr;
 };
 
 class NntpSender : public SmtpSender {
