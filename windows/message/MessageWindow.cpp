@@ -73,6 +73,7 @@ void MessageWindow::bindControls() {
     attachments_.attach(this, kAttachmentList);
     subject_.attach(this, kSubjectBox);
     text_.attach(this, kTextBox);
+    text_.handleRightButton();
     date_.attach(this, kDateBox);
     counter_.attach(this, kCounterBox);
     anchor(kSenderBox, 50, 0, 0, 0);
@@ -310,3 +311,5 @@ void MessageWindow::closeWindow() {
     deleteTempFiles();
     ownerLoop()->post(WM_QUIT, 0, 0);
 }
+
+void MessageTextBox::onRightButtonUp(uintptr_t, intptr_t) { window_.offerWordOfText(); }

@@ -29,6 +29,18 @@ class ProgressDialog;
 class Provider;
 class Subject;
 class Thread;
+class MessageWindow;
+struct PrintFields;
+
+// The message text box: the right button offers the word under the pointer.
+class MessageTextBox : public Control {
+public:
+    explicit MessageTextBox(MessageWindow& window) : window_(window) {}
+    void onRightButtonUp(uintptr_t keys, intptr_t point) override;
+
+private:
+    MessageWindow& window_;
+};
 
 class MessageWindow : public Dialog {
 public:
@@ -118,6 +130,8 @@ public:
     void openFromFile();
     void loadFromStream(LineStream* source, int64_t size);
     void print(bool preview);
+    // What the printed page shows, from the controls.
+    PrintFields printFields();
     void attachFiles();
     void openAttachment();
     void openAttachmentAsText();
@@ -164,7 +178,8 @@ private:
 
     ComboBox senderBox_, recipientEntry_, providerBox_, folderList_;
     ListView recipients_, attachments_;
-    Control subject_, text_, date_, counter_;
+    Control subject_, date_, counter_;
+    MessageTextBox text_{*this};
     Toolbar toolbar_;
     String lastCounter_;
 };

@@ -1,11 +1,10 @@
-// Printing and the print preview of the window's message.
-#include "base/FileStream.h"
-#include "base/MessageBox.h"
-#include "windows/message/PagePrinter.h"
+// Printing and the print preview of the window's message, through the
+// framework's print service (the desktop has no "print" verb for a file).
+#include "ui/PrintService.h"
 #include "windows/message/MessageWindow.h"
 #include "windows/message/PrintPage.h"
 
-void MessageWindow::print(bool preview) {
+PrintFields MessageWindow::printFields() {
     const MessageDraft d = draft();
     PrintFields f;
     f.date = d.date;
@@ -14,8 +13,12 @@ void MessageWindow::print(bool preview) {
     f.cc = forms_.recipientForms(d.recipientsOf(RecipientCc), d.news, ", ");
     f.subject = d.subject;
     f.text = d.text;
-    const String path = newTempFile("stampa.html");
-    if (path.isEmpty() || !writeFileAtomically(path, printPage(f).view(), 0600)) return;
-    if (preview) previewPageFile(this, path);
-    else printPageFile(this, path);
+    return f;
+}
+
+void MessageWindow::print(bool preview) {
+    const PrintFields f = printFields();
+    const String page = printPage(f);
+    if (preview) print::previewPage(this, f.subject, page);
+    else print::printPage(this, f.subject, page);
 }

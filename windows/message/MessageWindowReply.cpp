@@ -54,9 +54,14 @@ void MessageWindow::reply(bool toAll) {
         recipientEntry_.setText(forms_.receivedAddressDisplay(answered, false));
     }
     if (mode == kMessageModeReplyAll) {
+        // The user's own addresses go too, as when a reply to all is loaded:
+        // an answer to all is not also sent back to oneself.
         const String own = senderBox_.text();
-        for (int i = recipients_.count() - 1; i >= 0; --i)
-            if (recipients_.getItemText(i, 1).equalsIgnoreCase(own.view())) recipients_.deleteItem(i);
+        for (int i = recipients_.count() - 1; i >= 0; --i) {
+            const String row = recipients_.getItemText(i, 1);
+            if (row.equalsIgnoreCase(own.view()) || forms_.isOwnAddress(row) || config().findSignature(row.view()))
+                recipients_.deleteItem(i);
+        }
     } else {
         clearRecipientRows();
     }

@@ -7,7 +7,8 @@
 #include <sys/resource.h>
 #include "base/FileStream.h"
 #include "tests/windows/message/MessageWindowFixture.h"
-#include "windows/message/PagePrinter.h"
+#include <QPrinter>
+#include "ui/PrintService.h"
 
 namespace {
 
@@ -227,6 +228,25 @@ TEST_F(Commands, ReplyToTheReplyToAddressAfterTheQuestion) {
     EXPECT_TRUE(w.w->isModified());
 }
 
+TEST_F(Commands, ReplyToAllInPlaceLeavesOurOwnAddressOut) {
+    writeFile(app.dir.file("m.eml"), crlf({"From: Bruno <bruno@kesto.test>", "To: anna@kesto.test",
+                                          "Cc: carla@kesto.test", "Subject: Gita", "", "si parte"}));
+    files.open = {app.dir.file("m.eml")};
+    MessageWindowParams p;
+    p.newMessage = false;
+    OpenWindow w(app, p);
+    w.command(kCmdOpenFile);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "Gita" && !progressDialog(); }));
+    EXPECT_EQ(w.rows(kRecipientList), std::vector<std::string>({"A|anna@kesto.test", "Cc|carla@kesto.test"}));
+    w.command(kCmdReplyAll);
+    const std::string quoted = "bruno ha scritto:\r\n>>si parte\r\n\r\n-- \r\nAnna\r\n";
+    ASSERT_TRUE(spinUntil([&] { return w.text(kTextBox) == quoted; })) << w.text(kTextBox);
+    EXPECT_EQ(w.rows(kRecipientList), std::vector<std::string>({"Cc|carla@kesto.test"}));
+    EXPECT_EQ(w.text(kRecipientEntry), "bruno");
+    EXPECT_EQ(w.text(kSenderBox), "anna");
+    EXPECT_EQ(w.text(kDateBox), "");
+}
+
 TEST_F(Commands, ForwardInPlaceKeepsTheAttachments) {
     writeFile(app.dir.file("allegato.txt"), "dati");
     files.open = {app.dir.file("allegato.txt")};
@@ -268,18 +288,42 @@ TEST_F(Commands, ClosingAsksOnlyAfterChanges) {
     ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
 }
 
-TEST_F(Commands, ThePrintedPageReadsBack) {
-    const String page = String(app.dir.file("pagina.html"));
-    writeFile(page.str(), "<html>\r\n<table><tr><th align=left>Oggetto:</th><td>Gita al lago</td></tr></table>\r\n"
-                          "prima riga<br>\r\nseconda &amp; ultima<br>\r\n</html>\r\n");
-    const std::string pdf = app.dir.file("pagina.pdf");
-    ASSERT_TRUE(printPageFileToPdf(page, String(pdf)));
-    const std::string txt = app.dir.file("pagina.txt");
+// The preview draws its pages into a PDF file instead of a window.
+class PdfPreview : public print::PrintDialogs {
+public:
+    explicit PdfPreview(std::string path) : path_(std::move(path)) { print::setPrintDialogs(this); }
+    ~PdfPreview() override { print::setPrintDialogs(nullptr); }
+    void choosePrinter(QWidget*, QPrinter&, std::function<void(bool)> done) override { done(false); }
+    void preview(QWidget*, QPrinter& printer, std::function<void(QPrinter&)> paint,
+                 std::function<void(bool)> done) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path_));
+        paint(printer);
+        ++shown;
+        done(true);
+    }
+    std::atomic<int> shown{0};
+
+private:
+    std::string path_;
+};
+
+TEST_F(Commands, ThePrintPreviewShowsTheHeaderAndTheText) {
+    const std::string pdf = app.dir.file("anteprima.pdf");
+    PdfPreview preview(pdf);
+    OpenWindow w(app, fresh());
+    addRecipient(w, "bruno", kAddToButton);
+    addRecipient(w, "c@kesto.test", kAddCcButton);
+    type(w, kSubjectBox, "Gita al lago");
+    type(w, kTextBox, "prima riga\r\nseconda <b>& ultima</b>");
+    w.command(kCmdPrintPreview);
+    ASSERT_TRUE(spinUntil([&] { return preview.shown == 1; }));
+    const std::string txt = app.dir.file("anteprima.txt");
     ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
     const std::string text = readFile(txt);
-    EXPECT_NE(text.find("Oggetto:"), std::string::npos) << text;
-    EXPECT_NE(text.find("Gita al lago"), std::string::npos);
-    EXPECT_NE(text.find("seconda & ultima"), std::string::npos);
+    for (const char* expected : {"Da:", "\"Anna Rossi\" <anna@kesto.test>", "Bruno Bianchi", "CC:", "c@kesto.test",
+                                 "Oggetto:", "Gita al lago", "prima riga", "seconda <b>& ultima</b>"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// Pictures of the message window (not a test): a composed message with
+// attachments, a message read from a file, a reply, the print preview.
+//
+//   message_showcase compose|read|reply|preview out.png
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QWindow>
+#include <cstdio>
+#include "base/FileStream.h"
+#include "ui/QtMessageBox.h"
+#include "tests/windows/message/MessageWindowFixture.h"
+
+namespace {
+bool save(QWidget* w, const char* path) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && !(w->windowHandle() && w->windowHandle()->isExposed() && w->frameGeometry().size() != w->size()))
+        spinFor(10);
+    spinFor(500);
+    QRect frame = w->frameGeometry();
+    QPixmap shot = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (shot.isNull()) shot = w->grab();
+    return shot.save(path);
+}
+
+const char* kMessage =
+    "From: Bruno Bianchi <bruno@kesto.test>\r\nTo: anna@kesto.test\r\nCc: carla@kesto.test\r\n"
+    "Subject: Gita al lago di sabato\r\nDate: Thu, 17 Dec 2026 18:42:10 +0100\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain; charset=windows-1252\r\n\r\n"
+    "Ciao Anna,\r\n\r\nsabato si parte alle 8 dalla stazione. Porta la giacca a vento:\r\n"
+    "al lago fa freddo anche in primavera.\r\n\r\nIl programma e la cartina sono in allegato;\r\n"
+    "le foto dell'anno scorso sono su https://foto.kesto.test/lago.\r\n\r\nA sabato,\r\nBruno\r\n"
+    "--B\r\nContent-Type: application/pdf; name=\"programma.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+    "JVBERi0xLjQKJcOkw7zDtsOfCjIgMCBvYmoKPDwvTGVuZ3RoIDMgMCBSL0ZpbHRlci9GbGF0ZURlY29kZT4+\r\n"
+    "--B\r\nContent-Type: image/jpeg; name=\"cartina.jpg\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+    "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQ\r\n--B--\r\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: message_showcase compose|read|reply|preview out.png\n");
+        return 2;
+    }
+    static int qargc = 1;
+    static char name[] = "message_showcase";
+    static char* qargv[] = {name, nullptr};
+    QApplication qapp(qargc, qargv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    gui::initializeGui();
+    GuiLoop loop;
+    installQtMessageBox();
+    const std::string what = argv[1];
+    int rc = 1;
+    {
+        TestApp app;
+        app.book.add(new Contact{"carla", "Carla Verdi", "", "carla@kesto.test"});
+        writeFile(app.dir.file("programma.pdf"), std::string(48213, 'p'));
+        writeFile(app.dir.file("cartina.jpg"), std::string(183402, 'j'));
+        writeFile(app.dir.file("lago.eml"), kMessage);
+        ChosenFiles files;
+        MessageWindowParams p;
+        p.provider = app.provider;
+        p.newMessage = what == "compose" || what == "preview";
+        std::unique_ptr<FileStream> source;
+        if (what == "read" || what == "reply") {
+            source = std::make_unique<FileStream>();
+            source->open(String(app.dir.file("lago.eml")), FileStream::ReadShared);
+            p.source = source.get();
+            p.sourceSize = source->size();
+            p.sourceFolder = "Posta";
+            p.sourceFile = "1.eml";
+        }
+        OpenWindow w(app, p);
+        if (!w.w) return 1;
+        w.widget->resize(w.widget->width(), w.widget->height());
+        if (p.newMessage) {
+            auto type = [&](int id, const char* text) {
+                const QString q = toQt(String(text)).replace("\r\n", "\n");
+                if (auto* c = w.child<QComboBox>(id)) c->setEditText(q);
+                else if (auto* e = w.child<QLineEdit>(id)) e->setText(q);
+                else if (auto* t = w.child<QPlainTextEdit>(id)) t->setPlainText(q);
+            };
+            auto add = [&](const char* text, int button) {
+                const size_t before = w.rows(kRecipientList).size();
+                type(kRecipientEntry, text);
+                QTest::mouseClick(w.child<QPushButton>(button), Qt::LeftButton);
+                spinUntil([&] { return w.rows(kRecipientList).size() == before + 1 && w.text(kRecipientEntry).empty(); });
+            };
+            add("bruno", kAddToButton);
+            add("carla", kAddCcButton);
+            add("luca@kesto.test", kAddBccButton);
+            type(kSubjectBox, "Gita al lago di sabato");
+            type(kTextBox, "Ciao a tutti,\r\n\r\nvi mando il programma della gita e la cartina del sentiero.\r\n"
+                           "Ci vediamo sabato alle 8 davanti alla stazione.\r\n\r\n-- \r\nAnna");
+            files.open = {app.dir.file("programma.pdf"), app.dir.file("cartina.jpg")};
+            w.command(kCmdAttach);
+            spinUntil([&] { return w.rows(kAttachmentList).size() == 2; });
+        } else {
+            spinUntil([&] { return !w.text(kSubjectBox).empty() && !progressDialog(); });
+            if (what == "reply") {
+                w.command(kCmdReplyAll);
+                spinUntil([&] { return w.text(kTextBox).find(">>") != std::string::npos; });
+            }
+        }
+        spinFor(300);
+        if (what == "preview") {
+            w.command(kCmdPrintPreview);
+            QWidget* preview = nullptr;
+            spinUntil([&] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->isVisible() && qobject_cast<QPrintPreviewDialog*>(t)) preview = t;
+                return preview != nullptr;
+            });
+            if (preview) {
+                rc = save(preview, argv[2]) ? 0 : 1;
+                preview->close();
+            }
+        } else {
+            rc = save(w.widget, argv[2]) ? 0 : 1;
+        }
+        w.w->setModified(false);
+    }
+    gui::shutdownGui();
+    return rc;
+}
