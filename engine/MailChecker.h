@@ -70,8 +70,11 @@ public:
     // the rows it is sent. 0 (the default): 10 ms only while the window has
     // more than kWindowBacklog messages waiting; a listing the window keeps
     // up with is not slowed down. Above 0: that pause before every header.
+    // The window takes what waits in batches every few tens of milliseconds,
+    // so a backlog of some thousand messages (two per header) is one or two
+    // of its batches; a smaller one put the worker to sleep at every batch.
     void setHeaderPauseMs(int32_t ms) { headerPauseMs_ = ms; }
-    static constexpr size_t kWindowBacklog = 200;
+    static constexpr size_t kWindowBacklog = 4000;
     // A preview (and a copy of one) reads the header and this many body lines.
     static constexpr int32_t kPreviewLines = 200;
     // A long copy or send logs its progress at most this often.
