@@ -3,7 +3,10 @@
 // mark folded back at close, the background jobs that close themselves.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "engine/FolderAccess.h"
 #include "tests/engine/EngineTestFiles.h"
 #include "tests/support/TempDir.h"
@@ -245,6 +248,51 @@ TEST_F(FolderWindow, OpeningLendsTheFolderFileAndGivesTheFileName) {
     ASSERT_TRUE(loader.waitDone(3));
     EXPECT_EQ(loader.at(2).mode, kMessageModeForward);
     EXPECT_EQ(loader.at(2).text, opened.text);
+}
+
+// A loopback port nobody listens on.
+int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(FolderWindow, AFailedBackgroundSendShowsTheHiddenWindowAndLosesNothing) {
+    auto* provider = new Provider;
+    provider->setProviderName("Spento");
+    provider->smtp.active = true;
+    provider->smtp.host = "127.0.0.1";
+    provider->smtp.port = closedPort();
+    app.config.addProvider(provider);
+    app.config.defaultMailProvider = provider;
+    app.config.outboxFolder = inbox;
+    app.config.sentFolder = app.config.findMailbox("Archivio");
+    MailboxRun run(app, access, MailboxOpenKind::Send, false);
+    ASSERT_TRUE(spinUntil([&] { return run.visible(); }, 20000));
+    EXPECT_FALSE(run.ended());
+    EXPECT_EQ(files("Arrivo"), 3);
+    EXPECT_EQ(files("Archivio"), 0);
+    // The user reads the log and closes: now the window goes.
+    run.command(MailboxCommand::Close);
+    ASSERT_TRUE(run.waitEnded());
+}
+
+TEST_F(FolderWindow, AMailboxAskedForByTheMainWindowComesForward) {
+    MailboxRun run(app, access, MailboxOpenKind::Open, false);
+    ASSERT_TRUE(run.waitRows(3));
+    EXPECT_FALSE(run.visible());
+    FolderAccess other;
+    app.registry.notify(1, &other);   // another mailbox's: not this window
+    spinFor(100);
+    EXPECT_FALSE(run.visible());
+    app.registry.notify(1, &access);
+    ASSERT_TRUE(spinUntil([&] { return run.visible(); }));
 }
 
 }  // namespace

@@ -80,6 +80,30 @@ TEST_F(ServerWindow, ListsTheNewMessagesAndAClosedConnectedWindowGoesAfterItsQui
     EXPECT_EQ(serverCount(), 30);
 }
 
+TEST_F(ServerWindow, ClosingASortedListAsksHowToSetTheReadMark) {
+    for (int i = 1; i <= 3; ++i) maildir.add(mail(i));
+    access.setNewCount(3);
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    run.select({1});
+    ASSERT_TRUE(run.waitLog("Anteprima msg 2\nOK"));
+    run.window()->post(WM_NOTIFY, packNotifyW(MailboxControl::List, LVN_COLUMNCLICK), packNotifyL(-1, MailboxColumn::Sender));
+    ASSERT_TRUE(spinUntil([&] { return run.listView()->header()->isSortIndicatorShown(); }));
+    run.command(MailboxCommand::Close);
+    Confirmation seen;
+    ASSERT_TRUE(answerConfirm(seen, false));   // cancel: the window stays
+    EXPECT_EQ(seen.text,
+              "L'ordinamento selezionato non permette di impostare correttamente l'ultimo messaggio letto. Chiudere?");
+    EXPECT_FALSE(seen.boxChecked);
+    EXPECT_EQ(seen.boxText, "Segna &tutti come gia' letti");
+    spinFor(100);
+    EXPECT_TRUE(run.visible());
+    run.command(MailboxCommand::Close);
+    ASSERT_TRUE(answerConfirm(seen, true, 1));   // all read
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(access.newCount(), 0);
+}
+
 TEST_F(ServerWindow, MovesAreCommittedWhenTheWindowClosesOrTheProgramEnds) {
     for (int i = 1; i <= 5; ++i) maildir.add(mail(i));
     access.setNewCount(5);
