@@ -2,6 +2,7 @@
 // worker's notifications.
 #include "windows/mailbox/MailboxWindow.h"
 
+#include <QPlainTextEdit>
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "engine/MailCommands.h"
 #include "engine/MailboxAccess.h"
 #include "mail/Message.h"
+#include "ui/GuiThread.h"
 #include "windows/AppServices.h"
 #include "windows/MessageWindowOpener.h"
 #include "windows/mailbox/MailboxControls.h"
@@ -74,6 +76,15 @@ bool MailboxWindow::onInitDialog() {
         connection_.addFrame(icon, 50);
     connection_.stop();
 
+    // The preview and the log are boxes of text to read: framed and with the
+    // text background of a box, read-only, and with no undo history.
+    gui::invoke([&] {
+        for (int id : {MailboxControl::Preview, MailboxControl::Log})
+            if (auto* edit = qobject_cast<QPlainTextEdit*>(controlWidget(id))) {
+                edit->setReadOnly(true);
+                edit->setUndoRedoEnabled(false);
+            }
+    });
     checkItem(MailboxControl::WithBody, true);
     checkItem(MailboxControl::WithHeader, false);
     checkItem(MailboxControl::FixedFont, false);

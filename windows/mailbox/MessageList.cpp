@@ -13,7 +13,9 @@ namespace {
 ListViewWidget* viewOf(QWidget* widget) { return dynamic_cast<ListViewWidget*>(widget); }
 
 // Shares of the list's width, in the column order.
-constexpr int kColumnShares[MailboxColumn::Count] = {5, 38, 15, 15, 15, 8};
+// "N." holds the row's icon beside the number: 8 % rather than 5 % (taken
+// from "Oggetto"), so that five digits are not cut at the usual width.
+constexpr int kColumnShares[MailboxColumn::Count] = {8, 35, 15, 15, 15, 8};
 const char* const kColumnTitles[MailboxColumn::Count] = {"N.", "Oggetto", "Mittente", "Destinatario", "Data", "Byte"};
 
 }  // namespace
