@@ -250,6 +250,72 @@ TEST_F(FolderWindow, OpeningLendsTheFolderFileAndGivesTheFileName) {
     EXPECT_EQ(loader.at(2).text, opened.text);
 }
 
+TEST_F(FolderWindow, ReplyQuestionsChooseTheKindAndALongMessageMayOpenAsPreview) {
+    put("Arrivo", 1, crlf({"From: Mario <mario@example.com>", "Reply-To: Lista <lista@example.com>",
+                           "To: anna@example.com", "Subject: Con risposta altrove", ""}) + "Testo\r\n");
+    put("Arrivo", 2, crlf({"From: Mario <mario@example.com>", "Reply-To: mario@EXAMPLE.com",
+                           "To: anna@example.com, bruno@example.com", "Subject: A due", ""}) + "Testo\r\n");
+    std::string longBody;
+    for (int i = 0; i < 400; ++i) longBody += "riga lunga " + std::to_string(i) + "\r\n";
+    put("Arrivo", 3, crlf({"From: Mario <mario@example.com>", "To: anna@example.com", "Subject: Lungo", ""}) + longBody);
+    LoaderDouble loader;
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+
+    // A Reply-To elsewhere: asked, ticked → to the Reply-To address.
+    run.select({0});
+    run.command(MailboxCommand::Reply);
+    Confirmation seen;
+    ASSERT_TRUE(answerConfirm(seen, true));
+    EXPECT_EQ(seen.text, "Il mittente e' Mario <mario@example.com>. Rispondere?");
+    EXPECT_EQ(seen.boxText, "&Rispondere a Lista <lista@example.com>.");
+    EXPECT_TRUE(seen.boxChecked);
+    ASSERT_TRUE(loader.waitDone(1));
+    EXPECT_EQ(loader.at(0).mode, kMessageModeReplyTo);
+
+    // Two recipients: the warning; the same address in another case is no Reply-To.
+    run.select({1});
+    run.command(MailboxCommand::Reply);
+    ASSERT_TRUE(loader.waitDone(2));
+    EXPECT_EQ(loader.at(1).mode, kMessageModeReply);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Stai rispondendo alla persona e non a tutti i destinatari.\n\nContinuare?");
+
+    // Reply to all of a long message, opened as a preview: header and 200 lines.
+    run.select({2});
+    run.command(MailboxCommand::ReplyAll);
+    ASSERT_TRUE(answerConfirm(seen, true, 1));
+    EXPECT_EQ(seen.text, "Il messaggio e' lungo o contiene allegati. Aprire?");
+    EXPECT_EQ(seen.boxText, "&Leggere anteprima");
+    ASSERT_TRUE(loader.waitDone(3));
+    EXPECT_EQ(loader.at(2).mode, kMessageModeReplyAll);
+    EXPECT_EQ(boxes.seen().at(1), "Stai rispondendo a tutti i destinatari.\n\nContinuare?");
+    EXPECT_NE(loader.at(2).text.find("riga lunga 150\r\n"), std::string::npos);
+    EXPECT_EQ(loader.at(2).text.find("riga lunga 200"), std::string::npos);   // not the whole message
+
+    // Answered No, the reply is not opened.
+    boxes.answer = IDNO;
+    run.select({1});
+    run.command(MailboxCommand::Reply);
+    ASSERT_TRUE(spinUntil([&] { return boxes.seen().size() == 3; }));
+    spinFor(200);
+    EXPECT_EQ(loader.count(), 3u);
+}
+
+TEST_F(FolderWindow, CopyAllKeepsTheWindowAndMoveAllClosesIt) {
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    run.command(MailboxCommand::CopyAll);   // into the combo's folder, the main one
+    ASSERT_TRUE(run.waitLog("Copia msg 3\nOK"));
+    EXPECT_EQ(files("Archivio"), 3);
+    EXPECT_EQ(files("Arrivo"), 3);
+    EXPECT_FALSE(run.ended());
+    run.command(MailboxCommand::MoveAll);
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(files("Archivio"), 6);
+    EXPECT_EQ(files("Arrivo"), 0);
+}
+
 // A loopback port nobody listens on.
 int closedPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
