@@ -103,6 +103,7 @@ private:
     void drain(LineStream& source);
     bool writeEncodingLine(LineStream& sink);
     String textCharset() const;
+    String nameParameter() const;
 
     MessageParseState parse_;
     String scratch_;               // reused line buffers

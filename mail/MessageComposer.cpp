@@ -76,6 +76,7 @@ bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, 
         message.part.transferEncoding = MessagePart::EncodingBase64;
         message.part.disposition = MessagePart::DispositionAttachment;
         message.part.fileName = attachment.name;
+        message.part.fileNameCharset = how.charset;   // names are typed like the text
         if (!message.writePartHeader(sink)) return false;
         FileStream file;
         // A file that cannot be opened gives an empty part; the message goes on.

@@ -76,11 +76,35 @@ void Message::generateBoundary() {
     boundary = text;
 }
 
+// name="..." for an ASCII name; a name with 8-bit bytes goes in the long
+// form of its charset (part.fileNameCharset, else the text's), as in
+// name*=UTF-8''Fattura%20%C3%A8.pdf, which mail readers decode and the parser
+// reads back to the same bytes.
+String Message::nameParameter() const {
+    String name = oneLine(part.fileName.view());
+    bool eightBit = false;
+    for (unsigned char c : name.view()) eightBit = eightBit || c >= 0x80;
+    if (!eightBit) return "name=\"" + name + "\"";
+    static const char hex[] = "0123456789ABCDEF";
+    String out = "name*=" + (part.fileNameCharset.isEmpty() ? textCharset() : part.fileNameCharset) + "''";
+    for (unsigned char c : name.view()) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '-' || c == '_';
+        if (plain) {
+            out.append(static_cast<char>(c));
+        } else {
+            out.append('%');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
 bool Message::writePartHeader(LineStream& sink) {
     if (!sink.writeLine(("\r\n--" + boundary).view())) return false;
     bool written = part.kind == MessagePart::KindData
-                       ? sink.writeLine(("Content-Type: application/octet-stream;\r\n\tname=\"" +
-                                         oneLine(part.fileName.view()) + "\"").view())
+                       ? sink.writeLine(("Content-Type: application/octet-stream;\r\n\t" + nameParameter()).view())
                        : sink.writeLine(("Content-Type: text/plain; charset=" + textCharset()).view());
     if (!written || !writeEncodingLine(sink)) return false;
     const char* disposition = part.disposition == MessagePart::DispositionInline       ? "inline"

@@ -64,13 +64,22 @@ TEST(Writer, TextOutsideWindows1252GoesAsUtf8WithEncodedHeaders) {
     m.subject = "Caff\xC3\xA8 \xF0\x9F\x98\x80";
     Composition how;
     how.charset = "UTF-8";
-    how.attachments = {{"a.txt", "/nonexistent"}};
+    how.attachments = {{"a.txt", "/nonexistent"}, {"Fattura \xC3\xA8 50%.pdf", "/nonexistent"}};
     String out = compose(m, "\xC5\x91\r\n", how);
     for (const char* line : {"From: =?UTF-8?Q?Andr=C3=A9?= <a@example.it>\r\n",
                              "To: =?UTF-8?Q?Rossi=2C_=C5=90?= <r@example.org>,b@example.org\r\n",
                              "Subject: =?UTF-8?Q?Caff=C3=A8_=F0=9F=98=80?=\r\n",
-                             "Content-Type: text/plain; charset=UTF-8\r\n"})
+                             "Content-Type: text/plain; charset=UTF-8\r\n",
+                             "\tname=\"a.txt\"\r\n",
+                             "\tname*=UTF-8''Fattura%20%C3%A8%2050%25.pdf\r\n"})
         EXPECT_NE(out.find(line), -1) << line;
+    // The parser reads the long-form name back to the same bytes.
+    StringStream in(out);
+    Message back;
+    back.parseHeaders(in);
+    ASSERT_TRUE(back.nextPart(in) && back.nextPart(in) && back.nextPart(in));
+    EXPECT_EQ(back.part.fileName, "Fattura \xC3\xA8 50%.pdf");
+    EXPECT_EQ(back.part.fileNameCharset, "UTF-8");
     EXPECT_NE(out.find("\r\n\r\n\xC5\x91\r\n"), -1);   // the text whole
 }
 
