@@ -42,6 +42,7 @@ public:
     void setUp(Pop3Access& access) const {
         access.setUp("Posta", String(host_), String(user_), String(password_), port_);
     }
+    const std::string& root() const { return root_; }
     const std::string& host() const { return host_; }
     int port() const { return port_; }
     const std::string& user() const { return user_; }
