@@ -1,5 +1,7 @@
 #include "base/FileStream.h"
 
+#include <dirent.h>
+#include "base/DirectoryLock.h"
 #include "base/LineScanner.h"
 #include <algorithm>
 #include <cerrno>
@@ -407,4 +409,23 @@ bool writeFileAtomically(const String& path, std::string_view content, unsigned 
     }
     syncDirectory(directory);
     return true;
+}
+
+int32_t removeLeftoverAtomicWrites(const String& path) {
+    int slash = path.rfind("/");
+    String directory = slash < 0 ? String("./") : path.left(slash + 1);
+    if (!DirectoryLock::isHeldFor(directory)) return 0;
+    std::string prefix = path.str().substr(static_cast<size_t>(slash + 1)) + ".tmp";
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return 0;
+    int32_t removed = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        // mkstemp's six characters after the prefix.
+        if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
+            ::unlink((directory + name).c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }

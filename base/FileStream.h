@@ -80,5 +80,11 @@ bool readWholeFile(const String& path, String& content, int* error = nullptr);
 // Writes `content` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`; on failure `path` is untouched.
 bool writeFileAtomically(const String& path, std::string_view content, unsigned permissions = 0644, int* error = nullptr);
+// Removes the temporary files of writeFileAtomically for `path` that a save
+// killed midway left beside it ("<path>.tmpXXXXXX"). Only for a file in a
+// data directory this process has locked (DirectoryLock), so that no other
+// running copy is writing one; otherwise nothing is removed. The count
+// removed.
+int32_t removeLeftoverAtomicWrites(const String& path);
 // fsync of a directory, so that a created or renamed entry survives a crash.
 bool syncDirectory(const String& directory);

@@ -8,6 +8,7 @@
 #include "config/SaveTarget.h"
 
 namespace {
+constexpr unsigned kAddressBookPermissions = 0600;
 
 bool readText(FileStream& file, String& value) {
     if (!file.readString(value)) return false;
@@ -36,6 +37,7 @@ bool skipVersionText(FileStream& file) {
 }  // namespace
 
 bool AddressBook::load(const String& path) {
+    removeLeftoverAtomicWrites(path);   // see Configuration::loadConfiguration
     FileStream file;
     if (!file.open(path, FileStream::ReadShared)) return file.lastError() == ENOENT;
     if (!skipVersionText(file)) return false;
@@ -65,5 +67,6 @@ bool AddressBook::save(const String& path) const {
         out.putString(c->computer.view());
         out.putString(c->email.view());
     }
-    return out.ok() && writeFileAtomically(saveTarget(path), out.bytes());
+    // The user's contacts are the user's own, like the configuration.
+    return out.ok() && writeFileAtomically(saveTarget(path), out.bytes(), kAddressBookPermissions);
 }

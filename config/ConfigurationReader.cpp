@@ -274,6 +274,9 @@ const char* readFile(FileStream& file, const String& path, Configuration& c) {
 
 bool Configuration::loadConfiguration(const String& path) {
     loadError_.clear();
+    // What a save killed midway left (only while this copy holds the data
+    // directory, so that no other copy is saving right now).
+    removeLeftoverAtomicWrites(path);
     defaultMailSignature = defaultNewsSignature = nullptr;
     defaultMailProvider = defaultNewsProvider = nullptr;
     FileStream file;

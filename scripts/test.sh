@@ -5,7 +5,9 @@
 #   2. the core again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. every fuzz target for a short, fixed time.
 # KESTO_SKIP_SANITIZE=1 / KESTO_SKIP_FUZZ=1 leave out steps 2 / 3;
-# KESTO_FUZZ_SECONDS sets the total fuzzing time (default 240).
+# KESTO_FUZZ_SECONDS sets the total fuzzing time (default 240); KESTO_TSAN=1
+# adds the network and engine tests under ThreadSanitizer; JOBS sets the
+# parallel jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
@@ -27,6 +29,22 @@ cmake --build build -j"$JOBS"
 
 step "tests"
 (cd build && ctest --output-on-failure -j"$JOBS")
+
+# A file system whose clock is coarse stamps changes in one tick alike: the
+# folder store's tests run once more with their temporary files there.
+if [ "$(findmnt -n -o FSTYPE --target /dev/shm 2>/dev/null)" = tmpfs ]; then
+  step "engine tests with temporary files on a tmpfs"
+  shm_tmp=$(mktemp -d /dev/shm/kesto-tests-XXXXXX)
+  (cd build && TMPDIR="$shm_tmp" ctest --output-on-failure -j"$JOBS" -R '^engine_')
+  rm -rf "$shm_tmp"
+fi
+
+if [ "${KESTO_TSAN:-0}" = 1 ]; then
+  step "network and engine tests with ThreadSanitizer"
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTO_TSAN=ON -DKESTO_UI=OFF -DKESTO_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j"$JOBS"
+  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$JOBS" -R '^(net|engine)_')
+fi
 
 if [ "${KESTO_SKIP_SANITIZE:-0}" != 1 ]; then
   step "build with AddressSanitizer and UndefinedBehaviorSanitizer"

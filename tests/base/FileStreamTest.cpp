@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "base/DirectoryLock.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
@@ -180,4 +181,27 @@ TEST(FileStream, AtomicWriteKeepsTheOldFileOnFailure) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++files; }
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
+}
+
+// A save killed midway leaves "<file>.tmpXXXXXX"; it goes when the file's
+// data directory is locked by this process, and only then.
+TEST(FileStream, LeftoverAtomicWritesGoOnlyUnderTheLock) {
+    TempDir dir;
+    const std::string path = dir.file("Kesto.cfg");
+    for (const char* name : {"Kesto.cfg.tmpAb12Cd", "Kesto.cfg.tmpZZZZZZ", "Kesto.cfg.tmp", "Kesto.dir.tmpAb12Cd",
+                             "Kesto.cfg"})
+        writeRaw(dir.file(name), "x");
+    EXPECT_EQ(removeLeftoverAtomicWrites(path.c_str()), 0);
+    EXPECT_EQ(std::filesystem::exists(dir.file("Kesto.cfg.tmpAb12Cd")), true) << "no lock, nothing removed";
+    DirectoryLock lock;
+    ASSERT_EQ(lock.acquire(dir.path().c_str()), 0);
+    DirectoryLock second;
+    EXPECT_EQ(second.acquire(dir.path().c_str()), EWOULDBLOCK) << "one holder at a time";
+    EXPECT_EQ(removeLeftoverAtomicWrites(path.c_str()), 2);
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".kesto.lock", "Kesto.cfg", "Kesto.cfg.tmp", "Kesto.dir.tmpAb12Cd"}));
+    lock.release();
+    EXPECT_EQ(second.acquire(dir.path().c_str()), 0) << "released with its holder";
 }

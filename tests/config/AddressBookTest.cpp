@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "ConfigBytes.h"
 #include "config/AddressBook.h"
 #include "tests/support/TempDir.h"
@@ -31,6 +33,9 @@ TEST(AddressBook, SaveAndLoadKeepEveryContactInOrder) {
         expected.str(c->alias.view()).str(c->name.view()).str(c->computer.view()).str(c->email.view());
     }
     EXPECT_EQ(readFile(dir.file("Kesto.dir")), expected.data());
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("Kesto.dir").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the contacts are for the user's eyes only";
 
     AddressBook loaded;
     ASSERT_TRUE(loaded.load(dir.file("Kesto.dir")));
