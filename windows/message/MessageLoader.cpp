@@ -1,5 +1,7 @@
 #include "windows/message/MessageLoader.h"
 
+#include <algorithm>
+
 #include "base/FileStream.h"
 #include "base/MessageBox.h"
 #include "mail/Address.h"
@@ -36,8 +38,14 @@ public:
     int32_t run();
 
 private:
+    // Each change of the bar is a hand-over to the GUI thread: only a new
+    // percentage is worth one.
     void showProgress() {
-        if (size_ > 0) progress_.setProgress(static_cast<int>(m_.bytesRead * 100 / size_));
+        if (size_ <= 0) return;
+        const int percent = static_cast<int>(std::min<int64_t>(100, m_.bytesRead * 100 / size_));
+        if (percent == shownPercent_) return;
+        shownPercent_ = percent;
+        progress_.setProgress(percent);
     }
     bool failed() const { return sourceReadFailed(source_); }
     void applyHeaders();
@@ -60,6 +68,7 @@ private:
     String text_;
     bool bodyAdded_ = false;   // a text part has been put into the text
     bool showRows_ = false;    // the received attachments are listed (modes 0 and 1028)
+    int shownPercent_ = -1;
 };
 
 int32_t Loading::run() {

@@ -208,3 +208,107 @@ TEST_F(Loading, TheLoanComesBackWhenTheWindowEndsFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message made line by line as it is read: a text part, then `lines`
+// base64 lines of 57 bytes each, each byte its position's low 8 bits mixed.
+class BigMessage : public LineStream {
+public:
+    explicit BigMessage(long lines) : lines_(lines) {}
+    bool read(void*, size_t, size_t& count, bool) override { count = 0; return true; }
+    bool write(const void*, size_t length, size_t& count) override { count = length; return true; }
+    bool atEnd() override { return done_; }
+    bool readLine(String& line) override {
+        static const char* head[] = {"From: Bruno <bruno@kesto.test>", "Subject: Archivio",
+                                     "Content-Type: multipart/mixed; boundary=\"Z\"", "", "--Z",
+                                     "Content-Type: text/plain", "", "in allegato", "--Z",
+                                     "Content-Type: application/zip; name=\"archivio.zip\"",
+                                     "Content-Transfer-Encoding: base64", ""};
+        line.clear();
+        if (headAt_ < 12) {
+            line = head[headAt_++];
+            return true;
+        }
+        if (bodyAt_ < lines_) {
+            unsigned char raw[57];
+            for (int i = 0; i < 57; ++i) raw[i] = byteAt(bodyAt_ * 57 + i);
+            ++bodyAt_;
+            static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            for (int i = 0; i < 57; i += 3) {
+                uint32_t v = (raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2];
+                for (int k = 3; k >= 0; --k) line += a[(v >> (6 * k)) & 63];
+            }
+            return true;
+        }
+        if (!closed_) {
+            closed_ = true;
+            line = "--Z--";
+            return true;
+        }
+        done_ = true;
+        return false;
+    }
+    static unsigned char byteAt(long n) { return static_cast<unsigned char>((n * 2654435761u) >> 13); }
+
+private:
+    long lines_;
+    int headAt_ = 0;
+    long bodyAt_ = 0;
+    bool closed_ = false, done_ = false;
+};
+
+long rssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST_F(Loading, AFiftyMegabyteAttachmentGoesToItsFileNotToMemory) {
+    const long lines = 50L * 1000 * 1000 / 78;   // 50 MB of base64 lines
+    BigMessage source(lines);
+    MessageWindowParams p;
+    p.newMessage = false;
+    p.source = &source;
+    p.sourceSize = lines * 78;
+    p.loan = &loan;
+    spinFor(50);
+    const long before = rssKb();
+    long peak = before;
+    OpenWindow w(app, p);
+    ASSERT_TRUE(spinUntil([&] {
+        peak = std::max(peak, rssKb());
+        return loan.count > 0 && !progressDialog();
+    }, 120000));
+    EXPECT_LT(peak - before, 20 * 1024) << "resident memory grew by " << (peak - before) << " KB";
+    std::vector<std::string> rows = w.rows(kAttachmentList);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string path = rows[0].substr(rows[0].rfind('|') + 1);
+    EXPECT_EQ(rows[0].substr(0, rows[0].find('|')), std::to_string(lines * 57));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    long n = 0, wrong = 0;
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i, ++n)
+            if (static_cast<unsigned char>(buffer[static_cast<size_t>(i)]) != BigMessage::byteAt(n)) ++wrong;
+    }
+    EXPECT_EQ(n, lines * 57);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(w.text(kTextBox), "in allegato\r\n");
+}
+
+TEST_F(Loading, ATenMegabyteBodyReachesTheTextBoxWhole) {
+    std::string body;
+    const std::string line = "Riga del verbale della riunione con parole accentate: citt\xE0 perch\xE9 cos\xEC.";
+    while (body.size() < 10 * 1000 * 1000) body += line + "\r\n";
+    ScriptedAccess source(kHeader + "\r\n" + body);
+    auto w = open(source);
+    ASSERT_TRUE(spinUntil([&] { return w->w->textBox().textLength() == static_cast<int>(body.size()); }, 60000))
+        << w->w->textBox().textLength();
+    EXPECT_EQ(w->text(kTextBox), body);
+    EXPECT_FALSE(w->w->isModified());
+}
+
+}  // namespace
