@@ -333,6 +333,12 @@ int32_t MessageLoader::loadFile(const String& path) {
     return result;
 }
 
+bool MessageLoader::stopRequested() const {
+    const Receiver* r = stream_.get();
+    const FileReceiver* f = file_.get();
+    return (r && r->isStopRequested()) || (f && f->isStopRequested());
+}
+
 void MessageLoader::stopLoaders(int32_t limitMs) {
     for (Thread* t : {static_cast<Thread*>(stream_.get()), static_cast<Thread*>(file_.get())})
         if (t && t->isRunning()) t->stop(limitMs);

@@ -67,6 +67,8 @@ public:
     // returns: whole when the message was read to its end.
     int32_t loadStream(LineStream* source, int64_t size);
     int32_t loadFile(const String& path);
+    // A loader runs and has been asked to stop (the progress dialog's Cancel).
+    bool stopRequested() const;
     // Stops a loader that still runs, waiting up to limitMs for each.
     void stopLoaders(int32_t limitMs);
 

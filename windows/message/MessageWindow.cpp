@@ -213,6 +213,8 @@ int32_t MessageWindow::runWorker(Thread& worker, ProgressDialog& dialog) {
     return result;
 }
 
+bool MessageWindow::loadStopRequested() const { return loader_ && loader_->stopRequested(); }
+
 intptr_t MessageWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case kMsgReply: reply(false); return 0;

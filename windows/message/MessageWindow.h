@@ -146,6 +146,8 @@ public:
     void setLoan(AccessLoan* loan) { loan_.store(loan); }
     void giveLoanBack(bool whole);
 
+    // A loader is filling the window and has been asked to stop.
+    bool loadStopRequested() const;
     // Runs a worker under a progress dialog; the worker's exit code.
     int32_t runWorker(Thread& worker, ProgressDialog& dialog);
 

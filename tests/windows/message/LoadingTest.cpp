@@ -184,6 +184,8 @@ TEST_F(Loading, CancelDuringALongAttachmentStopsThere) {
     ASSERT_TRUE(spinUntil([&] { return source.reachedHold.load() && progressDialog(); }));
     EXPECT_EQ(progressText(progressDialog()), "File 'grande.bin'...");
     QTest::mouseClick(progressButton(progressDialog()), Qt::LeftButton);
+    // The stop has reached the loader before the line comes.
+    ASSERT_TRUE(spinUntil([&] { return w.w->loadStopRequested(); }));
     source.release = true;
     ASSERT_TRUE(progressEndsWith("Apertura annullata"));
     std::vector<std::string> rows = w.rows(kAttachmentList);
