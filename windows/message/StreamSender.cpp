@@ -5,6 +5,7 @@
 #include "base/MessageBox.h"
 #include "base/SystemTime.h"
 #include "config/Configuration.h"
+#include "engine/MailCommands.h"
 #include "mail/FolderWriter.h"
 #include "mail/MailDate.h"
 #include "mail/Message.h"
@@ -12,11 +13,6 @@
 #include "base/StringStream.h"
 #include "ui/ProgressDialog.h"
 #include "windows/AppServices.h"
-
-namespace {
-// WM_USER+4 to the main window: a folder's count grew (wParam the Mailbox, lParam the count).
-constexpr uint32_t kMainFolderCountGrew = WM_USER + 4;
-}  // namespace
 
 StreamSender::StreamSender(AppServices& app, ProgressDialog& progress, MessageDraft draft, bool send)
     : app_(app), progress_(progress), draft_(std::move(draft)), forms_(app.configuration(), app.addressBook()),
@@ -73,7 +69,7 @@ bool StreamSender::saveIntoFolder(Mailbox* target, const String& folderName, con
     else writer.discard();
     if (ok && target)
         if (MessageLoop* main = app_.mainLoop())
-            main->postToWindow(app_.mainWindowHandle(), kMainFolderCountGrew, reinterpret_cast<uintptr_t>(target), 1);
+            main->postToWindow(app_.mainWindowHandle(), MainNotify::FolderWritten, reinterpret_cast<uintptr_t>(target), 1);
     progress_.setText(ok ? "Copia effettuata" : "Copia fallita");
     progress_.setProgress(100);
     return ok;

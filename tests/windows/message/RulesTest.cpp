@@ -208,3 +208,90 @@ TEST(MessageRules, TheEditorCommandLine) {
 }
 
 }  // namespace
+
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include "tests/support/TempDir.h"
+#include "windows/message/PrivateTempFiles.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(MessageTempFiles, TheSweepRemovesOnlyOurDirectoriesOfEndedProcesses) {
+    TempDir base;
+    // A process that has ended: its number is free for a while.
+    pid_t gone = ::fork();
+    if (gone == 0) _exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = base.file("kesto-" + std::to_string(gone));
+    const std::string alive = base.file("kesto-1");   // init never ends
+    const std::string open = base.file("kesto-" + std::to_string(gone) + "x");
+    for (const std::string& d : {dead, alive, open}) ::mkdir(d.c_str(), 0700);
+    std::ofstream(dead + "/allegato.pdf") << "x";
+    const std::string loose = base.file("kesto-999999");   // not ours to judge: mode 0755
+    ::mkdir(loose.c_str(), 0755);
+    EXPECT_EQ(sweepStaleTempDirectories(String(base.path())), 1);
+    EXPECT_FALSE(exists(dead));
+    EXPECT_TRUE(exists(alive));
+    EXPECT_TRUE(exists(open));
+    EXPECT_TRUE(exists(loose));
+}
+
+TEST(MessageTempFiles, FilesArePrivateInsideAPrivateDirectory) {
+    TempDir runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const String file = makePrivateTempFile("scansione.pdf");
+    ASSERT_FALSE(file.isEmpty());
+    const std::string dir = privateTempDirectory().str();
+    EXPECT_EQ(dir, runtime.file("kesto-" + std::to_string(::getpid())));
+    EXPECT_EQ(file.str().rfind(dir + "/", 0), 0u);
+    EXPECT_TRUE(file.endsWith(".pdf"));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    removePrivateTempDirectory();
+    EXPECT_FALSE(exists(dir));
+}
+
+TEST(MessageTextEditor, TheDesktopsEditorGetsThePathAsOneArgument) {
+    TempDir home;
+    const std::string apps = home.file("share/applications");
+    ::mkdir(home.file("share").c_str(), 0700);
+    ::mkdir(apps.c_str(), 0700);
+    ::mkdir(home.file("config").c_str(), 0700);
+    const std::string script = home.file("editor.sh");
+    const std::string out = home.file("args.txt");
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out << "'\n";
+    ::chmod(script.c_str(), 0700);
+    std::ofstream(apps + "/terminale.desktop") << "[Desktop Entry]\nType=Application\nExec=vi %F\nTerminal=true\n";
+    std::ofstream(apps + "/prova.desktop") << "[Desktop Entry]\nType=Application\nExec=" << script << " --nuovo %f\n";
+    std::ofstream(home.file("config/mimeapps.list"))
+        << "[Default Applications]\ntext/plain=terminale.desktop;prova.desktop;\n";
+    ::setenv("XDG_DATA_HOME", home.file("share").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", home.file("none").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", home.file("none").c_str(), 1);
+    // A name from a message: no shell ever reads it.
+    const std::string target = home.file("nota $(touch preso) `touch preso`.txt");
+    ASSERT_EQ(startTextEditor(String(target)), 0);
+    std::string args;
+    for (int i = 0; i < 500 && args.empty(); ++i) {
+        std::ifstream in(out);
+        args.assign(std::istreambuf_iterator<char>(in), {});
+        if (args.empty()) ::usleep(10000);
+    }
+    EXPECT_EQ(args, "--nuovo\n" + target + "\n");
+    EXPECT_FALSE(exists(home.file("preso")));
+    std::remove((apps + "/prova.desktop").c_str());
+    EXPECT_EQ(startTextEditor(String(target)), ENOENT);   // only a terminal editor is left
+}
+
+}  // namespace
