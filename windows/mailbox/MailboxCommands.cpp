@@ -138,8 +138,8 @@ void MailboxWindow::reply() {
     int32_t kind = OpenKind::ReplySender;
     if (replyToDiffers(*row)) {
         bool toReplyTo = false;
-        if (!confirm("Il mittente e' " + row->from + ". Rispondere?", ConfirmDialog::Question,
-                     "&Rispondere a " + row->replyTo + ".", true, &toReplyTo))
+        if (!confirm("Il mittente e' " + String(row->from()) + ". Rispondere?", ConfirmDialog::Question,
+                     "&Rispondere a " + String(row->replyTo()) + ".", true, &toReplyTo))
             return;
         kind = toReplyTo ? OpenKind::ReplyTo : OpenKind::ReplySender;
     }

@@ -38,9 +38,9 @@ constexpr int32_t kLongMessage = 4096;
 }  // namespace
 
 bool MailboxWindow::replyToDiffers(const MailboxRow& row) {
-    if (row.replyTo.isEmpty())
+    if (row.replyTo().empty())
         return false;
-    return !extractAddress(row.replyTo.view()).equalsIgnoreCase(extractAddress(row.from.view()).view());
+    return !extractAddress(row.replyTo()).equalsIgnoreCase(extractAddress(row.from()).view());
 }
 
 void MailboxWindow::previewSelection() {

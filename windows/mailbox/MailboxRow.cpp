@@ -42,8 +42,23 @@ void subjectSortKey(std::string_view subject, int32_t& start, int32_t& length, b
     length = static_cast<int32_t>(end - at);
 }
 
+void MailboxRow::setTexts(const MailboxRowTexts& t) {
+    const String* parts[kTexts] = {&t.subject, &t.from, &t.replyTo, &t.newsgroups, &t.sender, &t.recipient, &t.dateText};
+    size_t total = 0;
+    for (const String* part : parts)
+        total += part->size();
+    texts_.clear();
+    texts_.reserve(total);
+    for (int i = 0; i < kTexts; ++i) {
+        texts_.append(parts[i]->view());
+        ends_[i] = static_cast<uint32_t>(texts_.size());
+    }
+    subjectSortKey(subject(), keyStart, keyLength, prefixRemoved);
+}
+
 std::vector<String> MailboxRow::columnTexts() const {
-    return {String::fromInt(number), subject, sender, recipient, dateText, String::fromInt(size)};
+    return {String::fromInt(number), String(subject()), String(sender()), String(recipient()), String(dateText()),
+            String::fromInt(size)};
 }
 
 MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configuration& configuration,
@@ -51,37 +66,38 @@ MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configur
     static const AddressBook noBook;
     const AddressBook& book = addressBook ? *addressBook : noBook;
     MailboxRow row;
+    MailboxRowTexts texts;
     row.number = number;
     row.size = message.size;
-    row.subject = message.subject;
-    row.from = message.from;
-    row.replyTo = message.replyTo;
-    row.newsgroups = message.newsgroups;
+    texts.subject = message.subject;
+    texts.from = message.from;
+    texts.replyTo = message.replyTo;
+    texts.newsgroups = message.newsgroups;
     row.toCount = message.to.isEmpty() ? 0 : message.recipients.count();
     row.ccCount = message.ccList.count();
 
     if (Signature* own = configuration.findSignatureByEmail(extractAddress(message.from.view()).view()))
-        row.sender = own->alias;
+        texts.sender = own->alias;
     else
-        row.sender = book.contactDisplayName(message.from, true);
+        texts.sender = book.contactDisplayName(message.from, true);
 
     if (message.to.isEmpty()) {
         Mailbox* group = configuration.findMailboxByUser(message.newsgroups.view());
-        row.recipient = group ? group->name : message.newsgroups;
+        texts.recipient = group ? group->name : message.newsgroups;
     } else {
-        row.recipient = book.contactDisplayName(message.to, false);
-        if (row.recipient == message.to)
-            row.recipient = configuration.senderDisplayName(message.to);
+        texts.recipient = book.contactDisplayName(message.to, false);
+        if (texts.recipient == message.to)
+            texts.recipient = configuration.senderDisplayName(message.to);
     }
 
     if (!message.date.isEmpty()) {
         SystemTime local = parseMailDate(message.date.view());
         if (plausible(local)) {
-            row.dateText = shortDate(local);
+            texts.dateText = shortDate(local);
             row.when = local.toEpochSeconds();
         }
     }
-    subjectSortKey(row.subject.view(), row.keyStart, row.keyLength, row.prefixRemoved);
+    row.setTexts(texts);
     return row;
 }
 
@@ -105,16 +121,16 @@ RowSortKey rowSortKey(const MailboxRow& row, int column) {
         key.first = row.when;
         break;
     case MailboxColumn::Sender:
-        appendUpper(key.text, row.sender.view());
+        appendUpper(key.text, row.sender());
         break;
     case MailboxColumn::Recipient:
-        appendUpper(key.text, row.recipient.view());
+        appendUpper(key.text, row.recipient());
         break;
     case MailboxColumn::Subject:
         // A thread stays together under its recipient: the original first,
         // then the answers in the order they were written. The zero byte
         // ends the recipient below any character, as a shorter text would.
-        appendUpper(key.text, row.recipient.view());
+        appendUpper(key.text, row.recipient());
         key.text.push_back('\0');
         appendUpper(key.text, row.subjectKey());
         key.first = row.prefixRemoved ? 1 : 0;

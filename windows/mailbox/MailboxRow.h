@@ -27,12 +27,8 @@ constexpr int Count = 6;
 constexpr int kMailRowImage = 12;
 constexpr int kNewsRowImage = 13;
 
-struct MailboxRow {
-    int32_t number = 0;
-    int64_t size = 0;
-    int64_t when = 0;           // the Date header as local seconds (sorting)
-    int32_t toCount = 0;        // addresses in To (reply warnings)
-    int32_t ccCount = 0;
+// The texts of a row, as they are set.
+struct MailboxRowTexts {
     String subject;
     String from;
     String replyTo;
@@ -40,18 +36,45 @@ struct MailboxRow {
     String sender;              // the "Mittente" text
     String recipient;           // the "Destinatario" text
     String dateText;            // the "Data" text
+};
+
+struct MailboxRow {
+    int32_t number = 0;
+    int64_t size = 0;
+    int64_t when = 0;           // the Date header as local seconds (sorting)
+    int32_t toCount = 0;        // addresses in To (reply warnings)
+    int32_t ccCount = 0;
     // The subject without its reply prefixes and outer blanks, as the
-    // "Oggetto" sort compares it: subject[keyStart, keyStart + keyLength).
+    // "Oggetto" sort compares it: subject()[keyStart, keyStart + keyLength).
     int32_t keyStart = 0;
     int32_t keyLength = 0;
     bool prefixRemoved = false;
 
-    bool isNews() const { return !newsgroups.isEmpty(); }
-    std::string_view subjectKey() const {
-        return std::string_view(subject.data() + keyStart, static_cast<size_t>(keyLength));
-    }
+    // Sets the texts (and the subject's sort key).
+    void setTexts(const MailboxRowTexts& texts);
+    std::string_view subject() const { return text(0); }
+    std::string_view from() const { return text(1); }
+    std::string_view replyTo() const { return text(2); }
+    std::string_view newsgroups() const { return text(3); }
+    std::string_view sender() const { return text(4); }
+    std::string_view recipient() const { return text(5); }
+    std::string_view dateText() const { return text(6); }
+
+    bool isNews() const { return !newsgroups().empty(); }
+    std::string_view subjectKey() const { return subject().substr(keyStart, keyLength); }
     // The six column texts.
     std::vector<String> columnTexts() const;
+
+private:
+    // The seven texts one after the other in one block: a row of 100,000
+    // costs one allocation for them instead of seven.
+    static constexpr int kTexts = 7;
+    std::string_view text(int i) const {
+        uint32_t start = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(texts_.data() + start, ends_[i] - start);
+    }
+    std::string texts_;
+    uint32_t ends_[kTexts] = {};
 };
 
 // Builds the row of a listed header. The address book may be null.

@@ -41,7 +41,7 @@ void MessageList::addRow(MailboxRow row) {
     int32_t number = row.number;
     int image = row.isNews() ? kNewsRowImage : kMailRowImage;
     std::vector<String> texts = row.columnTexts();
-    rows_.insert_or_assign(number, std::make_unique<MailboxRow>(std::move(row)));
+    rows_.insert_or_assign(number, std::move(row));
     queueRow(std::move(texts), static_cast<Key>(number), image);
 }
 
@@ -65,7 +65,7 @@ bool MessageList::removeRow(int32_t number) {
 
 const MailboxRow* MessageList::row(int32_t number) const {
     auto it = rows_.find(number);
-    return it == rows_.end() ? nullptr : it->second.get();
+    return it == rows_.end() ? nullptr : &it->second;
 }
 
 std::vector<int32_t> MessageList::numbersInOrder() const {
@@ -117,7 +117,7 @@ void MessageList::reorderRows() {
     std::vector<RowSortKey> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         auto it = rows_.find(static_cast<int32_t>(m->row(i)->key));
-        keys[static_cast<size_t>(i)] = rowSortKey(it == rows_.end() ? empty : *it->second, column);
+        keys[static_cast<size_t>(i)] = rowSortKey(it == rows_.end() ? empty : it->second, column);
     }
     std::vector<int> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -157,7 +157,7 @@ int MessageList::findSubject(const String& upperText, int from) const {
             auto it = rows_.find(static_cast<int32_t>(m->row(i)->key));
             if (it == rows_.end())
                 continue;
-            subject = it->second->subject;
+            subject = String(it->second.subject());
             subject.upper();
             if (subject.find(upperText.view()) >= 0)
                 found = i;

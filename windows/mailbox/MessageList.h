@@ -59,7 +59,7 @@ private:
     ListViewModel* listModel() const;   // GUI thread
     void reorderRows();                 // GUI thread
 
-    std::unordered_map<int32_t, std::unique_ptr<MailboxRow>> rows_;
+    std::unordered_map<int32_t, MailboxRow> rows_;   // nodes: the records never move
     int sortedColumn_ = -1;
     bool descending_ = false;
 };

@@ -40,10 +40,11 @@ TEST(SubjectKey, ReplyPrefixesThatFollowEachOtherDirectly) {
 MailboxRow row(int32_t number, const char* recipient, const char* subject, int64_t when) {
     MailboxRow r;
     r.number = number;
-    r.recipient = recipient;
-    r.subject = subject;
     r.when = when;
-    subjectSortKey(r.subject.view(), r.keyStart, r.keyLength, r.prefixRemoved);
+    MailboxRowTexts texts;
+    texts.recipient = recipient;
+    texts.subject = subject;
+    r.setTexts(texts);
     return r;
 }
 
@@ -74,7 +75,9 @@ TEST(ColumnSort, NumbersDatesAndTextsWithoutCase) {
     int64_t dates[] = {30, 10, 20};
     for (int i = 0; i < 3; ++i) {
         rows[i].number = 10 - i;
-        rows[i].sender = senders[i];
+        MailboxRowTexts texts;
+        texts.sender = senders[i];
+        rows[i].setTexts(texts);
         rows[i].size = sizes[i];
         rows[i].when = dates[i];
     }
@@ -119,13 +122,13 @@ protected:
 
 TEST_F(RowTexts, SenderRecipientDateAndImage) {
     // Our own identity by its alias, a contact by the book's name, else the name part.
-    EXPECT_EQ(make({{"from", "Me Stesso <me@example.com>"}}).sender, "Io");
-    EXPECT_EQ(make({{"from", "anna@example.com"}}).sender, "Annina");
-    EXPECT_EQ(make({{"from", "\"Bruno B.\" <bruno@example.com>"}}).sender, "Bruno B.");
+    EXPECT_EQ(make({{"from", "Me Stesso <me@example.com>"}}).sender(), "Io");
+    EXPECT_EQ(make({{"from", "anna@example.com"}}).sender(), "Annina");
+    EXPECT_EQ(make({{"from", "\"Bruno B.\" <bruno@example.com>"}}).sender(), "Bruno B.");
     // The recipient: the book's name, or the newsgroup mailbox's name.
-    EXPECT_EQ(make({{"to", "anna@example.com"}}).recipient, "Annina");
-    EXPECT_EQ(make({{"newsgroups", "local.test"}}).recipient, "Notizie locali");
-    EXPECT_EQ(make({{"newsgroups", "altro.gruppo"}}).recipient, "altro.gruppo");
+    EXPECT_EQ(make({{"to", "anna@example.com"}}).recipient(), "Annina");
+    EXPECT_EQ(make({{"newsgroups", "local.test"}}).recipient(), "Notizie locali");
+    EXPECT_EQ(make({{"newsgroups", "altro.gruppo"}}).recipient(), "altro.gruppo");
     MailboxRow news = make({{"newsgroups", "local.test"}, {"subject", "Ciao"}});
     EXPECT_TRUE(news.isNews());
     std::vector<String> texts = news.columnTexts();
@@ -135,11 +138,18 @@ TEST_F(RowTexts, SenderRecipientDateAndImage) {
     EXPECT_EQ(texts[5], "1234");
     // A date in the sender's zone is shown in ours, day first; none shows nothing.
     MailboxRow dated = make({{"date", "Tue, 1 Dec 2026 10:05:00 +0000"}});
-    EXPECT_EQ(dated.dateText.size(), 16u);
-    EXPECT_EQ(dated.dateText.str().substr(2, 9), "/12/2026 ");
+    EXPECT_EQ(dated.dateText().size(), 16u);
+    EXPECT_EQ(dated.dateText().substr(2, 9), "/12/2026 ");
     EXPECT_GT(dated.when, 0);
-    EXPECT_EQ(make({{"date", ""}}).dateText, "");
-    EXPECT_EQ(make({{"date", "gibberish"}}).dateText, "");
+    EXPECT_EQ(make({{"date", ""}}).dateText(), "");
+    EXPECT_EQ(make({{"date", "gibberish"}}).dateText(), "");
+    // The texts keep their own places in the row's one block.
+    MailboxRow all = make({{"from", "anna@example.com"}, {"subject", "RE: Prova"}, {"newsgroups", "local.test"}});
+    EXPECT_EQ(all.subject(), "RE: Prova");
+    EXPECT_EQ(all.subjectKey(), "Prova");
+    EXPECT_EQ(all.from(), "anna@example.com");
+    EXPECT_EQ(all.newsgroups(), "local.test");
+    EXPECT_EQ(all.replyTo(), "");
 }
 
 }  // namespace
