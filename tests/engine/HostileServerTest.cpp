@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,6 +27,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Reply = std::function<void(FakeConnection&)>;
+
+// The bound on the memory a case may add. A line of the largest allowed
+// length is held once; a sanitizer's shadow memory and quarantine multiply
+// what a build uses.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kMemoryBoundMb = 1600;
+#else
+constexpr long kMemoryBoundMb = 200;
+#endif
 
 // Peak resident memory since the last reset, in MB (the kernel's high-water
 // mark; writing 5 to clear_refs starts it again from the current size).
@@ -194,7 +204,8 @@ TEST_F(HostileServer, Pop3CasesEndCleanlyWithBoundedMemory) {
         long grown = peakMemoryMb() - before;
         EXPECT_EQ(window.takeLog(), c.log);
         EXPECT_EQ(window.headers.size(), c.headers);
-        EXPECT_LT(grown, 200) << "MB more resident while it ran";
+        EXPECT_LT(grown, kMemoryBoundMb) << "MB more resident while it ran";
+        std::printf("%s: %ld MB more resident at the peak\n", c.name, grown);
         access.abort();
         server.join();
         EXPECT_FALSE(sawCommand(commands, "DELE")) << "the message stays on the server";
@@ -252,7 +263,8 @@ TEST_F(HostileServer, XoverRowsOutsideTheRangeAreNotListed) {
     EXPECT_EQ(log.back(), "Fine controllo.");
     ASSERT_EQ(window.headers.size(), 10u);
     EXPECT_EQ(window.headerNumbers.back(), 10);
-    EXPECT_LT(grown, 200) << "MB more resident while it ran";
+    EXPECT_LT(grown, kMemoryBoundMb) << "MB more resident while it ran";
+    std::printf("XOVER flood: %ld MB more resident at the peak\n", grown);
     checker.execute(MailCommand::Ping, 0, 0);   // the conversation is still in step
     EXPECT_EQ(window.takeLog(), Lines({"Ping"}));
     access.abort();
