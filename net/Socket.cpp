@@ -76,6 +76,7 @@ int32_t Socket::close() {
     if (tls_) {
         if (handle_.load() >= 0 && !aborted_.load()) tls_->shutdown();
         tls_.reset();
+        encrypted_.store(false);
     }
     int fd = handle_.exchange(-1);
     begin_ = end_ = 0;
@@ -274,6 +275,7 @@ int32_t Socket::startTls(const String& host) {
         if (waited != 0) return fail(waited);
     }
     tls_ = std::move(session);
+    encrypted_.store(true);
     return 0;
 }
 
@@ -540,9 +542,14 @@ bool Socket::isAlive() {
     if (bytesAvailable() < 0) return false;
     if (available_.load(std::memory_order_relaxed) > 0) return true;
     if (peerClosed_.load()) return false;
-    pollfd fd = {handle_.load(), POLLIN, 0};
+    bool encrypted = encrypted_.load();
+    pollfd fd = {handle_.load(), static_cast<short>(encrypted ? POLLIN | POLLRDHUP : POLLIN), 0};
     int ready = ::poll(&fd, 1, 0);
     if (ready <= 0) return ready == 0;
+    // The bytes waiting on an encrypted connection may be only the session's
+    // own records (tickets, the close notice), never a sign of life: there
+    // the peer's end of the data tells.
+    if (encrypted) return !(fd.revents & (POLLRDHUP | POLLHUP | POLLERR));
     // Readable with nothing to read: the peer has closed.
     return bytesAvailable() > 0;
 }

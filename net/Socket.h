@@ -187,6 +187,8 @@ private:
     size_t lineLimit_ = LineScanner::kNoLimit;
     String lookupError_;
     std::unique_ptr<TlsChannel> tls_;
+    // tls_ is set, for isAlive on another thread.
+    std::atomic<bool> encrypted_{false};
     String tlsFailureText_;
 };
 

@@ -4,7 +4,9 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <cerrno>
 #include <cstdio>
+#include <sys/socket.h>
 
 namespace {
 
@@ -25,6 +27,37 @@ SSL_CTX* clientContext() {
         return c;
     }();
     return context;
+}
+
+// The descriptor's writes go out with MSG_NOSIGNAL: OpenSSL's own socket
+// writes would raise SIGPIPE on a connection the server has closed, and that
+// signal ends the whole program. Everything else is the system's socket BIO.
+int writeWithoutSignal(BIO* bio, const char* data, int size) {
+    int fd = -1;
+    BIO_get_fd(bio, &fd);
+    BIO_clear_retry_flags(bio);
+    errno = 0;
+    ssize_t n = ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
+    if (n <= 0 && BIO_sock_should_retry(static_cast<int>(n))) BIO_set_retry_write(bio);
+    return static_cast<int>(n);
+}
+
+BIO_METHOD* socketMethod() {
+    static BIO_METHOD* method = [] {
+        const BIO_METHOD* system = BIO_s_socket();
+        BIO_METHOD* m = BIO_meth_new(BIO_TYPE_SOCKET, "socket without SIGPIPE");
+        if (!m) return m;
+        BIO_meth_set_write(m, writeWithoutSignal);
+        BIO_meth_set_read(m, BIO_meth_get_read(system));
+        BIO_meth_set_puts(m, BIO_meth_get_puts(system));
+        BIO_meth_set_gets(m, BIO_meth_get_gets(system));
+        BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(system));
+        BIO_meth_set_create(m, BIO_meth_get_create(system));
+        BIO_meth_set_destroy(m, BIO_meth_get_destroy(system));
+        BIO_meth_set_callback_ctrl(m, BIO_meth_get_callback_ctrl(system));
+        return m;
+    }();
+    return method;
 }
 
 bool isAddress(const String& host) {
@@ -50,10 +83,15 @@ TlsChannel::~TlsChannel() {
 bool TlsChannel::begin(int fd, const String& host) {
     SSL_CTX* context = clientContext();
     if (!context) return false;
+    BIO_METHOD* method = socketMethod();
+    if (!method) return false;
     ssl_ = SSL_new(context);
     if (!ssl_) return false;
+    BIO* bio = BIO_new(method);
+    if (!bio) return false;
+    BIO_set_fd(bio, fd, BIO_NOCLOSE);
+    SSL_set_bio(ssl_, bio, bio);
     host_ = host;
-    SSL_set_fd(ssl_, fd);
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
     if (isAddress(host)) {
         X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());

@@ -2,7 +2,8 @@
 // STARTTLS for each protocol, over IPv4 and IPv6; certificates refused for
 // a wrong name, an expired and a self-signed certificate, and accepted by
 // fingerprint; no password on the wire before encryption; a handshake that
-// fails; an abort in the middle of an encrypted read.
+// fails; an abort in the middle of an encrypted read; a server that went
+// away.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "engine/AcceptedCertificates.h"
+#include "base/WaitStep.h"
 #include "mail/Base64.h"
 #include "net/NntpClient.h"
 #include "net/SmtpClient.h"
@@ -129,15 +131,25 @@ public:
         stdout_ = out[0];
     }
     ~OpensslServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        stop();
         if (stdin_ >= 0) ::close(stdin_);
         if (stdout_ >= 0) ::close(stdout_);
     }
     bool ready() const { return ready_; }
     int port() const { return port_; }
+    // The server goes away at once: its side of the connection closes
+    // without a close notice, as when a server process dies.
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    // The server ends the session with its close notice and closes.
+    void closeSession() {
+        [[maybe_unused]] ssize_t n = ::write(stdin_, "Q\n", 2);
+    }
 
 private:
     int port_ = 0;
@@ -398,4 +410,40 @@ TEST(TlsServer, AnAbortEndsAnEncryptedReadAtOnce) {
     EXPECT_EQ(client.connect(), ECONNABORTED);
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "not the idle time-out";
+}
+
+TEST(TlsServer, AClosedEncryptedConnectionIsSeenClosedAndFailsTheNextWrites) {
+    const struct {
+        const char* name;
+        bool withNotice;
+    } cases[] = {{"the server ends the session", true}, {"the server process dies", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpensslServer server(tlsFile("server.pem"), tlsFile("server.key"));
+        ASSERT_TRUE(server.ready());
+        Socket socket;
+        ASSERT_EQ(socket.create(), 0);
+        socket.port = static_cast<uint16_t>(server.port());
+        ASSERT_EQ(socket.connect("127.0.0.1"), 0);
+        ASSERT_EQ(socket.startTls("localhost"), 0);
+        EXPECT_TRUE(socket.isAlive());
+        if (c.withNotice) server.closeSession();
+        else server.stop();
+        // The session's own records (tickets, the close notice) wait unread:
+        // they must not make a closed connection look usable.
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (socket.isAlive() && std::chrono::steady_clock::now() < limit) waitStep(10);
+        EXPECT_FALSE(socket.isAlive());
+        // Writing to it fails (the first write may still be taken by the
+        // system); it must not end the program with a broken-pipe signal.
+        server.stop();
+        limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int32_t rc = 0;
+        while (rc == 0 && std::chrono::steady_clock::now() < limit) {
+            size_t sent = 0;
+            rc = socket.send("NOOP\r\n", 6, sent);
+            if (rc == 0) waitStep(10);
+        }
+        EXPECT_NE(rc, 0);
+    }
 }
