@@ -208,7 +208,10 @@ int32_t Socket::connect(const String& host) {
         if (current < 0 || a != found ||
             ::getsockopt(current, SOL_SOCKET, SO_DOMAIN, &family, &familyLength) != 0 || family != a->ai_family) {
             result = recreate(a->ai_family);
-            if (result != 0) break;
+            if (result == ECONNABORTED) break;
+            // A family this system cannot make (IPv6 turned off): the
+            // next address may still be of one it can.
+            if (result != 0) continue;
         }
         int rc;
         {
