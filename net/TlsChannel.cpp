@@ -21,6 +21,10 @@ SSL_CTX* clientContext() {
         // The check is made after the handshake (see the header).
         SSL_CTX_set_verify(c, SSL_VERIFY_NONE, nullptr);
         SSL_CTX_set_mode(c, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // An end of the data without a close notice is an end, as on a plain
+        // connection: many servers just close. The protocols' own framing
+        // (the "." line, the status lines) still tells a cut response.
+        SSL_CTX_set_options(c, SSL_OP_IGNORE_UNEXPECTED_EOF);
         // Large reads from the socket instead of one call per record header
         // and one per record body.
         SSL_CTX_set_read_ahead(c, 1);

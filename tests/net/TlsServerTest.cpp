@@ -146,8 +146,9 @@ public:
             pid_ = -1;
         }
     }
-    // The server ends the session with its close notice and closes.
-    void closeSession() {
+    // The server closes its side of the connection (without a close notice,
+    // as s_server does).
+    void closeConnection() {
         [[maybe_unused]] ssize_t n = ::write(stdin_, "Q\n", 2);
     }
 
@@ -415,8 +416,8 @@ TEST(TlsServer, AnAbortEndsAnEncryptedReadAtOnce) {
 TEST(TlsServer, AClosedEncryptedConnectionIsSeenClosedAndFailsTheNextWrites) {
     const struct {
         const char* name;
-        bool withNotice;
-    } cases[] = {{"the server ends the session", true}, {"the server process dies", false}};
+        bool closes;
+    } cases[] = {{"the server closes the connection", true}, {"the server process dies", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OpensslServer server(tlsFile("server.pem"), tlsFile("server.key"));
@@ -427,13 +428,19 @@ TEST(TlsServer, AClosedEncryptedConnectionIsSeenClosedAndFailsTheNextWrites) {
         ASSERT_EQ(socket.connect("127.0.0.1"), 0);
         ASSERT_EQ(socket.startTls("localhost"), 0);
         EXPECT_TRUE(socket.isAlive());
-        if (c.withNotice) server.closeSession();
+        if (c.closes) server.closeConnection();
         else server.stop();
-        // The session's own records (tickets, the close notice) wait unread:
+        // The session's own records (its tickets) may wait unread:
         // they must not make a closed connection look usable.
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (socket.isAlive() && std::chrono::steady_clock::now() < limit) waitStep(10);
         EXPECT_FALSE(socket.isAlive());
+        // Reading finds the end of the data, as on a plain connection: many
+        // servers close without the notice, and that is no protocol error.
+        char byte;
+        size_t count = 1;
+        EXPECT_EQ(socket.receive(&byte, 1, count, 0), 0) << socket.tlsFailureText().str();
+        EXPECT_EQ(count, 0u);
         // Writing to it fails (the first write may still be taken by the
         // system); it must not end the program with a broken-pipe signal.
         server.stop();
