@@ -166,20 +166,28 @@ int pop3Bench(int count, int runs) {
                           "Subject: Messaggio " + std::to_string(i), "Date: Tue, 1 Dec 2026 10:00:00 +0100",
                           "Message-ID: <" + std::to_string(i) + "@example.com>", "", "Testo"}));
     TempDir dir;
-    std::vector<double> raw, shown;
-    for (int r = 0; r <= runs; ++r) {   // the first run warms Dovecot's index up
-        double rawTime = bench::secondsOf([&] {
+    std::vector<double> raw, rawWithSize, shown;
+    // TOP n 0 for every message over one connection; withSize: LIST n
+    // before each, as the listing asks each message's size.
+    auto rawLoop = [&](bool withSize) {
+        return bench::secondsOf([&] {
             Pop3Client client;
             client.setUp("b", String(maildir.host()), String(maildir.user()), String(maildir.password()), maildir.port());
             if (client.connect() != 0 || client.login() != 0) return;
             String line;
+            uint32_t size = 0;
             for (int i = 1; i <= count; ++i) {
+                if (withSize && client.messageSize(i, size) != 0) break;
                 if (client.top(i, 0) != 0) break;
                 while (client.readLine(line)) {
                 }
             }
             client.quit();
         });
+    };
+    for (int r = 0; r <= runs; ++r) {   // the first run warms Dovecot's index up
+        double rawTime = rawLoop(false);
+        double rawSizeTime = rawLoop(true);
         TestApp app(dir.path());
         auto* entry = new Mailbox;
         entry->setPop("Posta", nullptr, 0, String(maildir.user()), String(maildir.password()), false, true, false,
@@ -195,13 +203,18 @@ int pop3Bench(int count, int runs) {
         });
         if (r == 0) continue;
         raw.push_back(rawTime);
+        rawWithSize.push_back(rawSizeTime);
         shown.push_back(windowTime);
     }
     print("raw TOP 0 loop", raw);
+    print("raw LIST n + TOP n 0 loop", rawWithSize);
     print("window: every row shown", shown);
     std::vector<double> ratio;
     for (size_t i = 0; i < shown.size(); ++i) ratio.push_back(shown[i] / raw[i]);
     print("  ratio to the raw loop", ratio, "x");
+    std::vector<double> sizeRatio;
+    for (size_t i = 0; i < shown.size(); ++i) sizeRatio.push_back(shown[i] / rawWithSize[i]);
+    print("  ratio to LIST + TOP", sizeRatio, "x");
     return 0;
 }
 
