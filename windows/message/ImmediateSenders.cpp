@@ -120,42 +120,50 @@ void SmtpSender::finishSent() {
     progress_.complete(closesWindow_);
 }
 
-// The failure and stop texts of both senders.
-static void reportSendFailure(ProgressDialog& progress, bool stopped, const String& errorText) {
-    progress.setText(stopped ? String("Invio annullato") : "Invio fallito. " + errorText);
-    progress.complete(false);
-}
-
-void SmtpSender::run() {
+bool SmtpSender::prepare(TcpClient& client, const char* name, bool news) {
     progress_.reset();
     progress_.setText("Invio in corso...");
     SendTarget target;
-    parseSendTarget(draft_.provider, false, app_.configuration(), target);
-    SmtpClient client;
+    parseSendTarget(draft_.provider, news, app_.configuration(), target);
     setClient(&client);
-    auto fail = [&](const String& text) {
-        setClient(nullptr);
-        reportSendFailure(progress_, isStopRequested(), text);
-        finish(1);
-    };
-    auto failConnect = [&](const String& text) {
-        setClient(nullptr);
-        progress_.setText(isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + text);
-        progress_.complete(false);
-        finish(1);
-    };
-    client.setUp("SmtpClient", target.host, target.port, target.authenticate, target.user, target.password);
+    client.setUp(name, target.host, target.port, target.authenticate, target.user, target.password);
     // Setting up cannot fail here; a provider without a server name can.
     if (target.host.isEmpty()) {
-        progress_.setText("Creazione servizio fallita.");
-        progress_.complete(false);
-        setClient(nullptr);
-        finish(1);
-        return;
+        end(false, "Creazione servizio fallita.");
+        return false;
     }
     progress_.setProgress(20);
     progress_.setText("Connessione in corso...");
-    if (isStopRequested()) return fail("");
+    if (isStopRequested()) {
+        end(false, "Invio annullato");
+        return false;
+    }
+    return true;
+}
+
+void SmtpSender::end(bool sent, const String& failureText) {
+    setClient(nullptr);
+    if (sent) {
+        finishSent();
+        finish(0);
+        return;
+    }
+    progress_.setText(failureText);
+    progress_.complete(false);
+    finish(1);
+}
+
+void SmtpSender::fail(const String& errorText) {
+    end(false, isStopRequested() ? String("Invio annullato") : "Invio fallito. " + errorText);
+}
+
+void SmtpSender::failConnect(const String& errorText) {
+    end(false, isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + errorText);
+}
+
+void SmtpSender::run() {
+    SmtpClient client;
+    if (!prepare(client, "SmtpClient", false)) return;
     if (client.connect("domain") != 0) return failConnect(client.errorText());
     progress_.setProgress(40);
     progress_.setText("Invio messaggio in corso...");
@@ -163,63 +171,30 @@ void SmtpSender::run() {
     for (size_t i = 0; rc == 0 && i < draft_.recipients.size(); ++i)
         rc = client.rcptTo(forms_.envelopeAddress(draft_.recipients[i].text));
     if (rc == 0) rc = client.data();
-    if (rc == 0) {
-        const bool written = compose(client, true);
-        if (!written) rc = isStopRequested() ? -1 : 1;
-        else rc = client.endData();
-    }
+    if (rc == 0) rc = compose(client, true) ? client.endData() : 1;
     if (rc != 0) {
-        String text = client.errorText();
+        const String text = client.errorText();
         client.abort();
         return fail(text);
     }
     progress_.setProgress(80);
     progress_.setText("Disconnessione in corso...");
     client.quit();
-    setClient(nullptr);
-    finishSent();
-    finish(0);
+    end(true, String());
 }
 
 void NntpSender::run() {
-    progress_.reset();
-    progress_.setText("Invio in corso...");
-    SendTarget target;
-    parseSendTarget(draft_.provider, true, app_.configuration(), target);
     NntpClient client;
-    setClient(&client);
-    auto fail = [&](const String& text) {
-        setClient(nullptr);
-        reportSendFailure(progress_, isStopRequested(), text);
-        finish(1);
-    };
-    auto failConnect = [&](const String& text) {
-        setClient(nullptr);
-        progress_.setText(isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + text);
-        progress_.complete(false);
-        finish(1);
-    };
-    client.setUp("NntpClient", target.host, target.port, target.authenticate, target.user, target.password);
-    // Setting up cannot fail here; a provider without a server name can.
-    if (target.host.isEmpty()) {
-        progress_.setText("Creazione servizio fallita.");
-        progress_.complete(false);
-        setClient(nullptr);
-        finish(1);
-        return;
-    }
-    progress_.setProgress(20);
-    progress_.setText("Connessione in corso...");
-    if (isStopRequested()) return fail("");
+    if (!prepare(client, "NntpClient", true)) return;
     if (client.connect() != 0) return failConnect(client.errorText());
     int32_t rc = client.post();
     if (rc == 0) {
         progress_.setProgress(40);
         progress_.setText("Invio messaggio in corso...");
         PostingSink sink(client);
-        const bool written = compose(sink, true) && sink.flushRest();
-        if (!written) rc = 1;
-        else {
+        if (!compose(sink, true) || !sink.flushRest()) {
+            rc = 1;
+        } else {
             progress_.setProgress(70);
             progress_.setText("Completamento invio in corso...");
             rc = client.endPost();
@@ -228,10 +203,8 @@ void NntpSender::run() {
     const String errorText = client.errorText();
     progress_.setProgress(80);
     progress_.setText("Disconnessione in corso...");
-    if (rc != 0 && !isStopRequested() && client.isAlive()) client.quit();
-    else if (rc == 0) client.quit();
+    // Also after a failure, while the server still listens.
+    if (rc == 0 || (!isStopRequested() && client.isAlive())) client.quit();
     if (rc != 0) return fail(errorText);
-    setClient(nullptr);
-    finishSent();
-    finish(0);
+    end(true, String());
 }

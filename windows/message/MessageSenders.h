@@ -73,6 +73,13 @@ protected:
     void onTerminate() override;
     // After a send that went through: the copy and the final texts.
     void finishSent();
+    // The common start of both sends: the server from the provider box, the
+    // client set up. False (and the run ended) when it cannot go on.
+    bool prepare(TcpClient& client, const char* name, bool news);
+    // The run's end: sent (the copy and "Invio eseguito"), or the failure text.
+    void end(bool sent, const String& failureText);
+    void fail(const String& errorText);
+    void failConnect(const String& errorText);
     // The connection a stop may end, set and cleared under the lock so that
     // it is never aborted after the run has let it go.
     void setClient(TcpClient* client);

@@ -15,13 +15,17 @@ extern char** environ;
 namespace {
 constexpr std::string_view kTextType = "text/plain";
 
-std::vector<String> dataDirectories() {
+// An XDG search path: the user's own directory ($homeVariable, else
+// $HOME/homeDefault), then the ":"-separated list of $listVariable (else
+// listDefault).
+std::vector<String> searchPath(const char* homeVariable, const char* homeDefault, const char* listVariable,
+                               const char* listDefault) {
     std::vector<String> dirs;
-    const char* home = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv(homeVariable);
     if (home && *home) dirs.emplace_back(home);
-    else if (const char* h = std::getenv("HOME")) dirs.push_back(String(h) + "/.local/share");
-    const char* list = std::getenv("XDG_DATA_DIRS");
-    String all = list && *list ? String(list) : String("/usr/local/share:/usr/share");
+    else if (const char* h = std::getenv("HOME")) dirs.push_back(String(h) + homeDefault);
+    const char* list = std::getenv(listVariable);
+    String all = list && *list ? String(list) : String(listDefault);
     int start = 0;
     while (start <= all.length()) {
         int end = all.find(':', start);
@@ -32,21 +36,12 @@ std::vector<String> dataDirectories() {
     return dirs;
 }
 
+std::vector<String> dataDirectories() {
+    return searchPath("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+}
+
 std::vector<String> configDirectories() {
-    std::vector<String> dirs;
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    if (home && *home) dirs.emplace_back(home);
-    else if (const char* h = std::getenv("HOME")) dirs.push_back(String(h) + "/.config");
-    const char* list = std::getenv("XDG_CONFIG_DIRS");
-    String all = list && *list ? String(list) : String("/etc/xdg");
-    int start = 0;
-    while (start <= all.length()) {
-        int end = all.find(':', start);
-        if (end < 0) end = all.length();
-        if (end > start) dirs.push_back(all.mid(start, end - start));
-        start = end + 1;
-    }
-    return dirs;
+    return searchPath("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
 }
 
 // The value of key in the [group] of a desktop-style file; "" when absent.

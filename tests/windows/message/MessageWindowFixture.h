@@ -22,6 +22,7 @@
 #include "base/Subject.h"
 #include "config/AddressBook.h"
 #include "config/Configuration.h"
+#include "tests/engine/EngineTestFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/GuiTestSupport.h"
 #include "ui/Cp1252.h"
@@ -31,18 +32,6 @@
 #include "windows/message/MessageWindow.h"
 #include "windows/message/MessageWindowThread.h"
 
-inline std::string crlf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 class TestApp : public AppServices {
 public:
