@@ -112,7 +112,7 @@ void MailboxWindow::openExternally() {
     int32_t n = selectedNumber();
     if (n == 0)
         return;
-    if (box("L'apertura del messaggio può causare un'infezione da virus. Continuare?", "Avviso",
+    if (box("L'apertura del messaggio pu\xF2 causare un'infezione da virus. Continuare?", "Avviso",
             MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     String path = app_.foldersDirectory() + mailbox()->name.view() + "/" + access_->messageName(n).view();

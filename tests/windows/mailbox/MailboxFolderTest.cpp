@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "engine/FolderAccess.h"
+#include "ui/FileRunner.h"
 #include "tests/engine/EngineTestFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/windows/mailbox/MailboxTestSupport.h"
@@ -314,6 +315,27 @@ TEST_F(FolderWindow, CopyAllKeepsTheWindowAndMoveAllClosesIt) {
     ASSERT_TRUE(run.waitEnded());
     EXPECT_EQ(files("Archivio"), 6);
     EXPECT_EQ(files("Arrivo"), 0);
+}
+
+TEST_F(FolderWindow, OpenExternallyWarnsThenHandsTheFileToTheDesktop) {
+    std::string script = dir.file("opener.sh");
+    writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > " + dir.file("opened") + "\n");
+    ::chmod(script.c_str(), 0700);
+    setFileOpener(String(script));
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(3));
+    run.select({1});
+    boxes.answer = IDNO;
+    run.command(MailboxCommand::OpenExternally);
+    ASSERT_TRUE(spinUntil([&] { return boxes.seen().size() == 1; }));
+    EXPECT_EQ(boxes.texts[0], "L'apertura del messaggio pu\xF2 causare un'infezione da virus. Continuare?");
+    spinFor(200);
+    EXPECT_FALSE(fileExists(dir.file("opened")));
+    boxes.answer = IDYES;
+    run.command(MailboxCommand::OpenExternally);
+    ASSERT_TRUE(spinUntil([&] { return fileExists(dir.file("opened")); }));
+    EXPECT_EQ(readFile(dir.file("opened")), dir.file("Arrivo/2.eml"));
+    setFileOpener("xdg-open");
 }
 
 // A loopback port nobody listens on.

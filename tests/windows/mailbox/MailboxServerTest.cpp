@@ -104,6 +104,35 @@ TEST_F(ServerWindow, ClosingASortedListAsksHowToSetTheReadMark) {
     EXPECT_EQ(access.newCount(), 0);
 }
 
+TEST_F(ServerWindow, ReadTheLastFewThenAllWithoutReconnecting) {
+    for (int i = 1; i <= 10; ++i) maildir.add(mail(i));
+    access.setNewCount(2);
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(2));
+    run.command(MailboxCommand::ReadLast);
+    QWidget* ask = waitForWindow("Richiesta");
+    ASSERT_NE(ask, nullptr);
+    auto* edit = ask->findChild<QLineEdit*>();
+    edit->setText("4");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(run.waitRows(4));
+    EXPECT_EQ(run.column(0), (std::vector<std::string>{"7", "8", "9", "10"}));
+    run.command(MailboxCommand::ReadAll);
+    ASSERT_TRUE(run.waitRows(10));
+    // Neither asked the server for a new log-in.
+    std::string log = run.log();
+    size_t logins = 0;
+    for (size_t at = log.find("Autenticazione..."); at != std::string::npos; at = log.find("Autenticazione...", at + 1))
+        ++logins;
+    EXPECT_EQ(logins, 1u);
+    // "Apri con programma esterno..." is for folders only.
+    run.select({0});
+    run.command(MailboxCommand::OpenExternally);
+    ASSERT_TRUE(spinUntil([&] { return boxes.seen().size() == 1; }));
+    EXPECT_EQ(boxes.texts[0], "Funzione disponibile solo per le cartelle.");
+    EXPECT_EQ(boxes.captions[0], "Avviso");
+}
+
 TEST_F(ServerWindow, MovesAreCommittedWhenTheWindowClosesOrTheProgramEnds) {
     for (int i = 1; i <= 5; ++i) maildir.add(mail(i));
     access.setNewCount(5);
