@@ -293,7 +293,7 @@ void FileReceiver::run() {
     FileStream file;
     if (!file.open(path_, FileStream::ReadShared)) {
         showMessageBox(window_.handle(), "Impossibile aprire il file.", "Errore", MB_ICONERROR);
-        progress_.complete(false);
+        finishLoading(progress_, LoadFailed);
         finish(LoadFailed);
         return;
     }

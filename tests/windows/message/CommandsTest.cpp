@@ -180,6 +180,44 @@ TEST_F(Commands, SaveInPlaceRewritesTheMessageOrKeepsItWhole) {
     EXPECT_EQ(opener.events.load(), 1);
 }
 
+TEST_F(Commands, SendingAMessageReadFromTheOutboxRewritesIt) {
+    app.useOutbox();
+    const std::string stored = crlf({"X-Kesto-Tmp-Provider: Locale", "X-Kesto-Tmp-SentFolder: Inviata",
+                                     "From: \"Anna Rossi\" <anna@kesto.test>", "To: bruno@kesto.test",
+                                     "Subject: In attesa", "", "testo"});
+    writeFile(app.dir.file("Uscita/3.eml"), stored);
+    FileStream file;
+    ASSERT_TRUE(file.open(String(app.dir.file("Uscita/3.eml")), FileStream::ReadShared));
+    MessageWindowParams p;
+    p.newMessage = false;
+    p.source = &file;
+    p.sourceSize = file.size();
+    p.sourceFolder = "Uscita";
+    p.sourceFile = "3.eml";
+    OpenWindow w(app, p);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "In attesa" && !progressDialog(); }));
+    EXPECT_EQ(w.text(kProviderBox), "Locale");
+    EXPECT_TRUE(w.checked(kKeepCopyBox));
+    type(w, kSubjectBox, "Corretto");
+    w.command(kCmdSend);
+    ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
+    const std::string rewritten = readFile(app.dir.file("Uscita/3.eml"));
+    EXPECT_NE(rewritten.find("\r\nSubject: Corretto\r\n"), std::string::npos) << rewritten;
+    EXPECT_EQ(rewritten.rfind("X-Kesto-Tmp-Provider: Locale\r\n", 0), 0u);
+    EXPECT_EQ(readFile(app.dir.file("Uscita/1.eml")), "");   // no second copy
+}
+
+TEST_F(Commands, OpeningAFileThatCannotBeRead) {
+    MessageWindowParams p;
+    p.newMessage = false;
+    OpenWindow w(app, p);
+    files.open = {app.dir.file("manca.eml")};
+    w.command(kCmdOpenFile);
+    ASSERT_TRUE(boxShown("Impossibile aprire il file."));
+    EXPECT_EQ(boxes.taken().back().flags & 0xF0, MB_ICONERROR);
+    EXPECT_TRUE(progressEndsWith("Apertura fallita"));
+}
+
 TEST_F(Commands, SaveToFileThatCannotBeCreated) {
     OpenWindow w(app, fresh());
     files.save = app.dir.file("manca/messaggio.eml");
