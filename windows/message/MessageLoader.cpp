@@ -11,6 +11,7 @@
 #include "mail/MailDate.h"
 #include "mail/Message.h"
 #include "base/StringStream.h"
+#include "ui/GuiThread.h"
 #include "ui/ProgressDialog.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageWindow.h"
@@ -289,6 +290,10 @@ void Receiver::run() {
     finish(result);
 }
 
+void Receiver::onTerminate() {
+    if (auto* access = dynamic_cast<MailboxAccess*>(source_)) access->abort();
+}
+
 void FileReceiver::run() {
     FileStream file;
     if (!file.open(path_, FileStream::ReadShared)) {
@@ -320,16 +325,19 @@ int32_t MessageLoader::run(Thread& worker) {
 int32_t MessageLoader::loadStream(LineStream* source, int64_t size) {
     stream_ = std::make_unique<Receiver>(window_, *progress_, source, size);
     const int32_t result = run(*stream_);
-    if (!stream_->isRunning()) stream_.reset();
-    // A loader that could not start gives the access back here.
-    window_.giveLoanBack(false);
+    // A loader that could not start gives the access back here; one that
+    // still reads gives it back itself when it ends.
+    if (!stream_->threadAlive()) {
+        window_.giveLoanBack(false);
+        stream_.reset();
+    }
     return result;
 }
 
 int32_t MessageLoader::loadFile(const String& path) {
     file_ = std::make_unique<FileReceiver>(window_, *progress_, path);
     const int32_t result = run(*file_);
-    if (!file_->isRunning()) file_.reset();
+    if (!file_->threadAlive()) file_.reset();
     return result;
 }
 
@@ -340,6 +348,13 @@ bool MessageLoader::stopRequested() const {
 }
 
 void MessageLoader::stopLoaders(int32_t limitMs) {
-    for (Thread* t : {static_cast<Thread*>(stream_.get()), static_cast<Thread*>(file_.get())})
-        if (t && t->isRunning()) t->stop(limitMs);
+    for (Thread* t : {static_cast<Thread*>(stream_.get()), static_cast<Thread*>(file_.get())}) {
+        if (!t) continue;
+        if (t->isRunning()) t->stop(limitMs);
+        gui::waitUntil([t] { return !t->threadAlive(); }, limitMs);
+    }
+}
+
+bool MessageLoader::anyAlive() const {
+    return (stream_ && stream_->threadAlive()) || (file_ && file_->threadAlive());
 }

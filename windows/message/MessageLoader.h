@@ -37,6 +37,8 @@ public:
 
 protected:
     void run() override;
+    // A read blocked on a mailbox connection ends when the connection does.
+    void onTerminate() override;
     MessageWindow& window_;
     ProgressDialog& progress_;
     LineStream* source_;
@@ -71,6 +73,8 @@ public:
     bool stopRequested() const;
     // Stops a loader that still runs, waiting up to limitMs for each.
     void stopLoaders(int32_t limitMs);
+    // A loader's thread has not ended yet (it gives the loan back itself).
+    bool anyAlive() const;
 
 private:
     int32_t run(Thread& worker);

@@ -32,6 +32,8 @@ MessageWindow::MessageWindow(AppServices& app, const MessageWindowParams& params
       sourceFile_(params.sourceFile) {}
 
 MessageWindow::~MessageWindow() {
+    // The loaders end first: the access is given back only once nobody reads it.
+    loader_.reset();
     giveLoanBack(false);
     deleteTempFiles();
 }
@@ -309,8 +311,12 @@ void MessageWindow::onClose() {
 void MessageWindow::closeWindow() {
     if (closed_.exchange(true)) return;
     if (loader_) loader_->stopLoaders(kLoaderStopMs);
-    giveLoanBack(false);
-    deleteTempFiles();
+    // A loader still reading gives the access back itself when it ends, and
+    // its files go when the window object does.
+    if (!loader_ || !loader_->anyAlive()) {
+        giveLoanBack(false);
+        deleteTempFiles();
+    }
     ownerLoop()->post(WM_QUIT, 0, 0);
 }
 
