@@ -1,7 +1,7 @@
 // The attachment commands, the right-button word of the text and the
 // sender's entry in the address book: quick work on the window's thread.
 #include <cerrno>
-#include <sys/stat.h>
+#include "base/FileStream.h"
 #include "base/MessageBox.h"
 #include "config/AddressBook.h"
 #include "config/FileCopy.h"
@@ -40,8 +40,9 @@ void MessageWindow::attachFiles() {
     std::vector<String> paths;
     if (!chooseFilesToOpen(this, paths, {{"*.*", "*.*"}}, "")) return;
     for (const String& path : paths) {
-        struct stat st {};
-        const int64_t size = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+        // A file that cannot be opened counts 0 bytes (and goes as an empty part).
+        FileStream file;
+        const int64_t size = file.open(path, FileStream::ReadShared) ? file.size() : 0;
         addAttachmentRow(String::fromInt(size), fileNameOf(path), path);
     }
 }
