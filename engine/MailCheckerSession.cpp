@@ -104,6 +104,12 @@ bool MailChecker::listNewHeaders(int32_t count) {
             continue;
         }
         if (listed != 0) {
+            // A stop closes the connection under the call: that is the
+            // stop, not a server failure.
+            if (stopRequested()) {
+                log(WorkerText::Interrupted);
+                return false;
+            }
             // The listing stops here; what was listed stands.
             log(access_->errorText());
             return true;
