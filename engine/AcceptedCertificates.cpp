@@ -64,13 +64,19 @@ bool isFingerprint(std::string_view text) {
 bool AcceptedCertificates::load(const String& path) {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        path_ = path;
+        path_.clear();
         entries_.clear();
     }
     String content;
     int error = 0;
-    if (!readWholeFile(path, content, &error)) return error == ENOENT;
-    parse(content.view());
+    bool read = readWholeFile(path, content, &error);
+    // A list that is there but does not read is never saved over: that save
+    // would hold only what was accepted in this run, and the rest would be
+    // lost. Accepting then lasts for this run only.
+    if (!read && error != ENOENT) return false;
+    if (read) parse(content.view());
+    std::lock_guard<std::mutex> hold(lock_);
+    path_ = path;
     return true;
 }
 

@@ -22,7 +22,9 @@ class AcceptedCertificates : public CertificateTrust {
 public:
     static constexpr const char* kFileName = "Kesto.certs";
 
-    // Reads the list; false only when the file exists and cannot be read.
+    // Reads the list; false only when the file exists and cannot be read
+    // (the list is then empty and accept saves nothing, so the file keeps
+    // what it holds).
     bool load(const String& path);
     // Parses the text of such a file (what load reads); the number of lines
     // that did not read in *ignored.

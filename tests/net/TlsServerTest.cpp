@@ -3,7 +3,7 @@
 // a wrong name, an expired and a self-signed certificate, and accepted by
 // fingerprint; no password on the wire before encryption; a handshake that
 // fails; an abort in the middle of an encrypted read; a server that went
-// away.
+// away; a list of accepted certificates that does not read.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -329,6 +329,25 @@ TEST(TlsServer, AnAcceptedFingerprintIsUsedAndAChangedCertificateRefused) {
     setCertificateTrust(&other);
     EXPECT_EQ(connect().first, kCertificateRefused);
     setCertificateTrust(nullptr);
+}
+
+TEST(TlsServer, AListOfAcceptedCertificatesThatCannotBeReadIsNeverOverwritten) {
+    // The list is there but does not read (here a link to a directory; for
+    // a user, a file another account made): accepting one more certificate
+    // must not replace it by a list of that one alone.
+    TempDir dir;
+    const String path(dir.path() + "/" + AcceptedCertificates::kFileName);
+    ASSERT_EQ(::mkdir((dir.path() + "/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("elsewhere", path.c_str()), 0);
+    AcceptedCertificates list;
+    EXPECT_FALSE(list.load(path));
+    std::string print;
+    for (int i = 0; i < 32; ++i) print += i ? ":AB" : "AB";
+    EXPECT_FALSE(list.accept("mail.example.org", 995, String(print)));
+    EXPECT_TRUE(list.isAccepted("mail.example.org", 995, String(print)));   // for this run
+    struct stat st{};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(TlsServer, NoPasswordGoesOutBeforeEncryption) {
