@@ -1,0 +1,19 @@
+#pragma once
+// Dialog 429 "Configurazione del Chat": the chat service and its ports.
+
+#include "ui/Dialog.h"
+
+struct ChatSettings;
+
+class ChatSettingsDialog : public Dialog {
+public:
+    explicit ChatSettingsDialog(ChatSettings& settings) : settings_(settings) {}
+    int32_t run(Window* owner);   // 1 OK (the settings hold the values), 2 Annulla
+    bool onInitDialog() override;
+    void onOk() override;
+
+    enum Control { Enabled = 1226, ReceivePort = 1224, SendPort = 1225 };
+
+private:
+    ChatSettings& settings_;
+};
