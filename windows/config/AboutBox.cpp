@@ -12,6 +12,6 @@ bool AboutBox::onInitDialog() {
     setIcon(101);
     setItemText(1549, productNameAndVersion());
     setItemText(1550, kReleaseDate);
-    setItemText(1551, "Realizzato da Ostravelia - " + productWebAddress());
+    setItemText(1551, "Realizzato da Ostravelia\n" + productWebAddress());
     return true;
 }

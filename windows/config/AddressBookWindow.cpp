@@ -2,6 +2,7 @@
 
 #include "config/AddressBook.h"
 #include "ui/VirtualKeys.h"
+#include "windows/config/ListWindowLayout.h"
 #include "windows/config/ContactDialog.h"
 #include "windows/config/DialogBoxes.h"
 
@@ -35,7 +36,6 @@ int32_t AddressBookWindow::run(Window* owner) {
 }
 
 bool AddressBookWindow::onInitDialog() {
-    anchor(kList, 100, 100, 0, 0);
     toolbar_.create(*this, 0, 1);
     const int standard = toolbar_.addStandardBitmap(IDB_STD_LARGE_COLOR);
     for (auto [image, command] : {std::pair{standard + STD_FILENEW, int(New)},
@@ -43,6 +43,7 @@ bool AddressBookWindow::onInitDialog() {
                                   std::pair{standard + STD_DELETE, int(Delete)}})
         toolbar_.addButton(image, command, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
     toolbar_.autoSize();
+    placeListBelowToolbar(*this, toolbar_, kList);
 
     list_.attach(this, kList);
     list_.setImageList(kRowImages, 16, ListView::Small);
@@ -145,3 +146,8 @@ intptr_t AddressBookWindow::onNotify(int controlId, int code, WindowHandle contr
 void AddressBookWindow::onOk() { editSelected(); }
 void AddressBookWindow::onCancel() { close(); }
 void AddressBookWindow::onClose() { close(); }
+
+void AddressBookWindow::onSize(uintptr_t kind, intptr_t lParam, int height) {
+    Dialog::onSize(kind, lParam, height);
+    placeListBelowToolbar(*this, toolbar_, kList);
+}

@@ -4,6 +4,7 @@
 #include <QMenu>   // Menu keeps a QPointer to it
 #include "ui/Menu.h"
 #include "ui/VirtualKeys.h"
+#include "windows/config/ListWindowLayout.h"
 #include "windows/AppServices.h"
 #include "windows/config/ConfigurationRows.h"
 
@@ -36,7 +37,6 @@ int32_t ConfigurationWindow::run(Window* owner) {
 
 bool ConfigurationWindow::onInitDialog() {
     setIcon(kIcon);
-    anchor(kList, 100, 100, 0, 0);
     toolbar_.create(*this, 0, kToolbarId);
     const int own = toolbar_.addBitmap(kToolbarImages, 24, 22);
     const int standard = toolbar_.addStandardBitmap(IDB_STD_LARGE_COLOR);
@@ -52,6 +52,7 @@ bool ConfigurationWindow::onInitDialog() {
     separator();
     button(own + 3, SetMainProvider);
     toolbar_.autoSize();
+    placeListBelowToolbar(*this, toolbar_, kList);
 
     list_.attach(this, kList);
     list_.insertColumn(0, "Nome", 50, true);
@@ -143,3 +144,8 @@ intptr_t ConfigurationWindow::onNotify(int controlId, int code, WindowHandle con
 void ConfigurationWindow::onOk() { properties(); }
 
 void ConfigurationWindow::onClose() { endModal(modified_ ? 1 : 2); }
+
+void ConfigurationWindow::onSize(uintptr_t kind, intptr_t lParam, int height) {
+    Dialog::onSize(kind, lParam, height);
+    placeListBelowToolbar(*this, toolbar_, kList);
+}

@@ -41,6 +41,7 @@ public:
     static constexpr int kList = 1223;
 
     bool onInitDialog() override;
+    void onSize(uintptr_t kind, intptr_t lParam, int height) override;
     intptr_t onCommand(int code, uintptr_t wParam, intptr_t lParam) override;
     intptr_t onNotify(int controlId, int code, WindowHandle control, const NotifyRecord& record) override;
     void onOk() override;

@@ -41,22 +41,23 @@ NewsgroupDownloader::~NewsgroupDownloader() {
 }
 
 bool NewsgroupDownloader::begin(Mode mode, uint32_t generation) {
-    if (isRunning()) return false;
+    if (isBusy()) return false;
     join();
+    ending_ = false;
     mode_ = mode;
     generation_ = generation;
     return start() == 0;
 }
 
 bool NewsgroupDownloader::startDownload(bool onlyNew, const SystemTime& since, uint32_t generation) {
-    if (isRunning()) return false;
+    if (isBusy()) return false;
     onlyNew_ = onlyNew;
     since_ = since;
     return begin(Download, generation);
 }
 
 bool NewsgroupDownloader::startSearch(const String& text, uint32_t generation) {
-    if (isRunning()) return false;
+    if (isBusy()) return false;
     needle_ = text;
     needle_.upper();
     return begin(Search, generation);
@@ -76,6 +77,7 @@ void NewsgroupDownloader::run() {
     case Search: search(); break;
     case Load: load(); break;
     }
+    ending_ = true;
     dialog_.enableItem(NewsgroupListDialog::Update, true);
     finish(0);
 }

@@ -2,6 +2,7 @@
 // The "Downloader" thread of the newsgroup list dialog: one run downloads,
 // searches or loads, and posts what it finds to the dialog in batches.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 #include "base/String.h"
@@ -22,7 +23,12 @@ public:
     explicit NewsgroupDownloader(NewsgroupListDialog& dialog);
     ~NewsgroupDownloader() override;
 
-    // Starts a run; the needle is upper-cased here. False when one is running.
+    // A run is under way and not yet in its last step (re-enabling
+    // "Aggiorna"): a command the user gives once the button is enabled again
+    // is never lost to a thread that is only ending.
+    bool isBusy() { return isRunning() && !ending_.load(); }
+
+    // Starts a run; the needle is upper-cased here. False when one is busy.
     bool startDownload(bool onlyNew, const SystemTime& since, uint32_t generation);
     bool startSearch(const String& text, uint32_t generation);
     bool startLoad(uint32_t generation);
@@ -45,6 +51,7 @@ private:
 
     NewsgroupListDialog& dialog_;
     Mode mode_ = Download;
+    std::atomic<bool> ending_{false};
     uint32_t generation_ = 0;
     bool onlyNew_ = false;
     SystemTime since_;

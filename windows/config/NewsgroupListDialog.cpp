@@ -63,12 +63,12 @@ void NewsgroupListDialog::showCounts() {
 }
 
 bool NewsgroupListDialog::stopWorker(int limitMs) {
-    worker_->stopAndWait(limitMs);
-    return !worker_->isRunning();
+    if (worker_->isBusy()) worker_->stopAndWait(limitMs);
+    return !worker_->isBusy();
 }
 
 void NewsgroupListDialog::startDownload() {
-    if (worker_->isRunning()) return;
+    if (worker_->isBusy()) return;
     enableItem(Update, false);
     const bool onlyNew = isItemChecked(OnlyNew);
     if (!onlyNew) {
@@ -148,7 +148,7 @@ intptr_t NewsgroupListDialog::onMessage(uint32_t message, uintptr_t wParam, intp
         return 0;
     }
     case LoadList:
-        if (!worker_->isRunning()) {
+        if (!worker_->isBusy()) {
             view_.deleteAll();
             ++generation_;
             worker_->startLoad(generation_);

@@ -5,6 +5,7 @@
 #include <QMenu>   // Menu keeps a QPointer to it
 #include "ui/Menu.h"
 #include "ui/VirtualKeys.h"
+#include "windows/config/ListWindowLayout.h"
 #include "windows/config/DialogBoxes.h"
 #include "windows/config/SignatureDialog.h"
 
@@ -38,7 +39,6 @@ String SignaturesWindow::aliasText(const Configuration& c, const Signature& s) {
 
 bool SignaturesWindow::onInitDialog() {
     setIcon(kIcon);
-    anchor(kList, 100, 100, 0, 0);
     toolbar_.create(*this, 0, 1);
     const int standard = toolbar_.addStandardBitmap(IDB_STD_LARGE_COLOR);
     const int own = toolbar_.addBitmap(kMainImage, 24, 22);
@@ -49,6 +49,7 @@ bool SignaturesWindow::onInitDialog() {
     toolbar_.addButton(0, 0, 0, TBSTYLE_SEP, 0, 0);
     toolbar_.addButton(own, SetMailDefault, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0);
     toolbar_.autoSize();
+    placeListBelowToolbar(*this, toolbar_, kList);
 
     list_.attach(this, kList);
     list_.setImageList(kRowImages, 16, ListView::Small);
@@ -166,3 +167,8 @@ intptr_t SignaturesWindow::onNotify(int controlId, int code, WindowHandle contro
 void SignaturesWindow::onOk() { editSelected(); }
 
 void SignaturesWindow::onClose() { endModal(modified_ ? 1 : 2); }
+
+void SignaturesWindow::onSize(uintptr_t kind, intptr_t lParam, int height) {
+    Dialog::onSize(kind, lParam, height);
+    placeListBelowToolbar(*this, toolbar_, kList);
+}

@@ -92,6 +92,9 @@ bool nextSecond(const SystemTime& t) {
 }  // namespace
 
 TEST_F(NewsgroupListDialogTest, DownloadOnlyNewSearchAndChooseOnTheRealServer) {
+    // NEWGROUPS counts in whole seconds: groups the servers made at their
+    // start must be in an earlier second than the download.
+    ASSERT_TRUE(nextSecond(SystemTime::now()));
     open(inn());
     ASSERT_TRUE(spinUntil([&] { return status() == "0 gruppi"; })) << status().toStdString();
     EXPECT_FALSE(onlyNew());
