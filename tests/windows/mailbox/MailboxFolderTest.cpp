@@ -319,7 +319,9 @@ TEST_F(FolderWindow, CopyAllKeepsTheWindowAndMoveAllClosesIt) {
 
 TEST_F(FolderWindow, OpenExternallyWarnsThenHandsTheFileToTheDesktop) {
     std::string script = dir.file("opener.sh");
-    writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > " + dir.file("opened") + "\n");
+    // Written aside and then renamed, so the test never reads it half made.
+    writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > " + dir.file("opened.part") + " && mv " +
+                          dir.file("opened.part") + " " + dir.file("opened") + "\n");
     ::chmod(script.c_str(), 0700);
     setFileOpener(String(script));
     MailboxRun run(app, access);
