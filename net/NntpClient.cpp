@@ -77,7 +77,9 @@ int32_t NntpClient::startTlsWhenOffered() {
 }
 
 int32_t NntpClient::login() {
-    int32_t rc = command(String("AUTHINFO USER ") + user_.view());
+    int32_t rc = refuseCredentialsInClear();
+    if (rc != kResultOk) return rc;
+    rc = command(String("AUTHINFO USER ") + user_.view());
     if (rc != 0) return rc;
     // 281 to the user name alone: the server wants no password.
     if (replyCode() != 281) rc = command(String("AUTHINFO PASS ") + password_.view());

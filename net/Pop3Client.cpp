@@ -33,7 +33,9 @@ int32_t Pop3Client::startTlsWhenOffered() {
 }
 
 int32_t Pop3Client::login() {
-    int32_t rc = command(String("USER ") + user_.view());
+    int32_t rc = refuseCredentialsInClear();
+    if (rc != kResultOk) return rc;
+    rc = command(String("USER ") + user_.view());
     if (rc != 0) return rc;
     rc = command(String("PASS ") + password_.view());
     if (rc == kResultNegative) return kResultBadReply;   // the password was refused

@@ -40,7 +40,11 @@ int32_t SmtpClient::hello(const String& greetingName) {
     return 0;
 }
 
-int32_t SmtpClient::authenticate() { return offersPlain_ ? authPlain() : authLogin(); }
+int32_t SmtpClient::authenticate() {
+    int32_t rc = refuseCredentialsInClear();
+    if (rc != kResultOk) return rc;
+    return offersPlain_ ? authPlain() : authLogin();
+}
 
 int32_t SmtpClient::authPlain() {
     // RFC 4616: authorisation identity (empty), NUL, user, NUL, password.

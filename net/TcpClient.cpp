@@ -45,6 +45,7 @@ int32_t TcpClient::openConnection() {
     multiLine_ = false;
     readFailed_ = false;
     unreadableReply_ = false;
+    tlsDeclined_ = false;
     reply_.clear();
     int32_t rc = socket_.create();
     if (rc != 0) return socketFailed(rc);
@@ -138,10 +139,19 @@ int32_t TcpClient::startTls(std::string_view commandLine) {
     int32_t rc = command(commandLine);
     if (rc == kResultNegative && lastError_ == 0) {
         trace("TLS declined by the server");
+        tlsDeclined_ = true;
         return kResultOk;
     }
     if (rc != kResultOk) return rc;
     return beginTls();
+}
+
+int32_t TcpClient::refuseCredentialsInClear() {
+    if (!tlsDeclined_ || isEncrypted()) return kResultOk;
+    int32_t rc = socketFailed(kTlsHandshakeFailed);
+    lastErrorText_ = String("Il server ") + host_.view() +
+                     " ha offerto la connessione cifrata e poi l'ha rifiutata: la password non e' stata inviata.";
+    return rc;
 }
 
 int32_t TcpClient::beginTls() {

@@ -123,11 +123,17 @@ protected:
     int32_t beginTls();
     // The server offered TLS: asks with `command` (STLS, STARTTLS) and
     // starts it. A server that declines in a reply has not started anything
-    // and the connection goes on in plain text (kResultOk, not encrypted):
-    // declining is what a server without a certificate does, and anyone who
-    // could forge that reply could as well have hidden the offer. Once the
-    // server agreed, a failed handshake or certificate ends the connection.
+    // and the connection goes on in plain text (kResultOk, not encrypted) for
+    // what needs no password — declining is what a server without a
+    // certificate does (INN lists STARTTLS and answers 580) — but no user
+    // name or password follows (refuseCredentialsInClear). Once the server
+    // agreed, a failed handshake or certificate ends the connection.
     int32_t startTls(std::string_view command);
+    // Before a user name or password goes out: a server that offered TLS
+    // and then declined it gets no credentials in plain text (it may be
+    // reading the text as it should, but nothing says so). 0, or
+    // kTlsHandshakeFailed with the error text set; the caller stops there.
+    int32_t refuseCredentialsInClear();
     // The lines of the last reply (SMTP's EHLO lists its extensions there).
     const std::vector<String>& replyLines() const { return replyLines_; }
     // Closes the socket and cleans up after a connection that ended.
@@ -179,6 +185,7 @@ protected:
     std::string queuedText_; // message text not yet sent
     std::function<void(std::string_view)> traceSink_;
     std::optional<TlsMode> tlsOverride_;
+    bool tlsDeclined_ = false;   // offered, then declined: no credentials in clear
     CertificateIssue certificateIssue_;
     std::vector<String> replyLines_;
 };

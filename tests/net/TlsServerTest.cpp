@@ -415,6 +415,46 @@ TEST(TlsServer, AFailedHandshakeEndsTheConnection) {
     }
 }
 
+TEST(TlsServer, AServerThatOffersAndDeclinesGetsNoPassword) {
+    const char* refused =
+        "Il server 127.0.0.1 ha offerto la connessione cifrata e poi l'ha rifiutata: la password non e' stata inviata.";
+    {
+        FakeServer server([](FakeConnection& connection) {
+            connection.reply("+OK ready");
+            if (connection.readLine() != "CAPA") return;
+            connection.send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+            if (connection.readLine() != "STLS") return;
+            connection.reply("-ERR TLS not available");
+            connection.readAll();
+        });
+        Pop3Client client;
+        client.setUp("fake", "127.0.0.1", "anna", "s3cret", server.port());
+        ASSERT_EQ(client.connect(), 0);
+        EXPECT_FALSE(client.isEncrypted());
+        EXPECT_EQ(client.login(), kTlsHandshakeFailed);
+        EXPECT_EQ(client.errorText().str(), refused);
+        client.abort();
+        server.join();
+        EXPECT_EQ(server.received(), "CAPA\r\nSTLS\r\n");
+    }
+    {
+        FakeServer server([](FakeConnection& connection) {
+            connection.reply("220 ready");
+            if (connection.readLine() != "EHLO domain") return;
+            connection.send("250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN\r\n");
+            if (connection.readLine() != "STARTTLS") return;
+            connection.reply("454 4.7.0 TLS not available due to local problem");
+            connection.readAll();
+        });
+        SmtpClient client;
+        client.setUp("fake", "127.0.0.1", server.port(), true, "anna", "s3cret");
+        EXPECT_EQ(client.connect(), kTlsHandshakeFailed);
+        EXPECT_EQ(client.errorText().str(), refused);
+        server.join();
+        EXPECT_EQ(server.received(), "EHLO domain\r\nSTARTTLS\r\n");
+    }
+}
+
 TEST(TlsServer, AnAbortEndsAnEncryptedReadAtOnce) {
     // A server that completes the handshake and then says nothing.
     OpensslServer silent(tlsFile("server.pem"), tlsFile("server.key"));
