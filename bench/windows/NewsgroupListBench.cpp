@@ -115,8 +115,26 @@ size_t rawList(int port) {
     return total;
 }
 
+NewsgroupListDialog* shown = nullptr;
+
+// The rows the status line counts ("N gruppi" or "N gruppi su T"); -1 while
+// it shows something else. The list view itself belongs to the dialog's thread.
+int shownRows(NewsgroupListDialog& d) {
+    std::string s = d.itemText(NewsgroupListDialog::Status).str();
+    if (s.find(" gruppi") == std::string::npos || s.empty() || s[0] < '0' || s[0] > '9') return -1;
+    return std::atoi(s.c_str());
+}
+std::string lastStatus() { return shown ? shown->itemText(NewsgroupListDialog::Status).str() : std::string(); }
+
+// Serves the window's hand-overs until `done`; a step that cannot finish
+// ends the program rather than hanging it.
 void spinUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            std::fprintf(stderr, "a step did not finish within 30 s (status \"%s\")\n", lastStatus().c_str());
+            std::exit(1);
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         gui::serveHandOvers();
     }
@@ -157,6 +175,7 @@ int main(int argc, char** argv) {
     s.host = "127.0.0.1";
     s.port = server.port;
     NewsgroupListDialog dialog(s, String(work / "Kesto.bench.ngl"), true);
+    shown = &dialog;
     DialogThread thread(dialog);
     thread.start();
     spinUntil([&] { return dialog.isModal() && dialog.itemText(NewsgroupListDialog::Status).endsWith("gruppi"); });
@@ -165,7 +184,7 @@ int main(int argc, char** argv) {
         const int before = dialog.finishedDownloads();
         dialog.checkItem(NewsgroupListDialog::OnlyNew, false);   // the whole list each time
         dialog.post(WM_COMMAND, makeCommandParam(NewsgroupListDialog::Update, BN_CLICKED), 0);
-        spinUntil([&] { return dialog.finishedDownloads() > before && dialog.shownCount() == groups; });
+        spinUntil([&] { return dialog.finishedDownloads() > before && shownRows(dialog) == groups; });
     });
     std::printf("download, save (fsync) and every row shown: %s\n", bench::describe(download, "ms", 1000).c_str());
     std::printf("  median ratio to the raw read: %.1f\n", download.median / raw.median);
@@ -188,12 +207,12 @@ int main(int argc, char** argv) {
             dialog.setItemText(NewsgroupListDialog::Search, "x");   // another text, so the next one searches
             dialog.post(NewsgroupListDialog::SearchChanged, 0, 0);
             const std::string none = "0 gruppi su " + std::to_string(groups);
-            spinUntil([&] { return dialog.shownCount() == 0 && dialog.itemText(NewsgroupListDialog::Status).str() == none; });
+            spinUntil([&] { return dialog.itemText(NewsgroupListDialog::Status).str() == none; });
             auto start = std::chrono::steady_clock::now();
             dialog.setItemText(NewsgroupListDialog::Search, needle.text);
             dialog.post(NewsgroupListDialog::SearchChanged, 0, 0);
             const int screen = std::min(needle.hits, int(NewsgroupDownloader::kFirstHits));
-            spinUntil([&] { return dialog.shownCount() >= screen; });
+            spinUntil([&] { return shownRows(dialog) >= screen; });
             first.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             const std::string done = std::to_string(needle.hits) + " gruppi su " + std::to_string(groups);
             spinUntil([&] { return dialog.itemText(NewsgroupListDialog::Status).str() == done; });

@@ -52,7 +52,7 @@ public:
 
     // Downloads that ended with the list saved (or its save failing).
     int finishedDownloads() const { return finished_.load(); }
-    // How many rows are shown and how many names the list holds.
+    // How many rows are shown (on the dialog's thread) and how many names the list holds.
     int shownCount() const { return view_.count(); }
     int nameCount();
 

@@ -239,6 +239,11 @@ TEST_F(NewsgroupListDialogTest, AHundredThousandGroupsAreShownAndSavedAndSearche
     EXPECT_EQ(saved.names[99999].str(), "it.gruppo.99999");
     typeInto(w, NewsgroupListDialog::Search, "gruppo.9999");
     ASSERT_TRUE(spinUntil([&] { return status() == "11 gruppi su 100000"; })) << status().toStdString();
+    // More hits than the first screen: they come in several batches, each once.
+    typeInto(w, NewsgroupListDialog::Search, "gruppo.7");
+    ASSERT_TRUE(spinUntil([&] { return status() == "11111 gruppi su 100000"; })) << status().toStdString();
+    spinFor(100);
+    EXPECT_EQ(status(), "11111 gruppi su 100000");
     finish(IDCANCEL);
 }
 
