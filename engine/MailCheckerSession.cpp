@@ -2,6 +2,7 @@
 // relays' neighbours close-when-done and set new count.
 #include <chrono>
 #include <thread>
+#include "base/PostedParameter.h"
 #include "engine/MailChecker.h"
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
@@ -14,8 +15,14 @@ void MailChecker::connect() {
         return;
     movesToSync_.clear();   // a session that ended without QUIT deleted nothing
     log(WorkerText::Connecting);
-    if (access_->connect() != 0) {
+    int32_t connected = access_->connect();
+    if (connected != 0) {
         log(access_->errorText());
+        // The window may ask the user to accept the certificate and connect again.
+        if (connected == kCertificateRefused)
+            postOwned<uintptr_t>(std::make_unique<CertificateIssue>(access_->certificateIssue()), [&](uintptr_t issue) {
+                return window_->postToWindow(MailboxNotify::CertificateRefused, issue, 0);
+            });
         return;
     }
     log(WorkerText::Authenticating);

@@ -10,6 +10,7 @@
 #include "base/PostedParameter.h"
 #include "base/WindowMessages.h"
 #include "engine/MessageJob.h"
+#include "net/TlsPolicy.h"
 
 class Message;
 class String;
@@ -88,6 +89,7 @@ constexpr uint32_t Deleted = WM_USER + 6;       // wParam n, lParam select-next
 constexpr uint32_t SendAllNow = WM_USER + 7;    // wParam mail Provider*, lParam news Provider*
 constexpr uint32_t DownloadAllNow = WM_USER + 8;
 constexpr uint32_t EmptyNow = WM_USER + 9;
+constexpr uint32_t CertificateRefused = WM_USER + 10;   // wParam CertificateIssue*
 constexpr uint32_t Close = WM_CLOSE;
 }
 
@@ -95,6 +97,7 @@ constexpr uint32_t Close = WM_CLOSE;
 template <uint32_t Notify> struct NotifyObject { using Type = void; };
 template <> struct NotifyObject<MailboxNotify::LogLine> { using Type = String; };
 template <> struct NotifyObject<MailboxNotify::Header> { using Type = Message; };
+template <> struct NotifyObject<MailboxNotify::CertificateRefused> { using Type = CertificateIssue; };
 template <uint32_t Notify> using NotifyObjectType = typename NotifyObject<Notify>::Type;
 
 template <uint32_t Notify>

@@ -2,6 +2,9 @@
 // worker's notifications.
 #include "windows/mailbox/MailboxWindow.h"
 
+#include "engine/AcceptedCertificates.h"
+#include "windows/CertificateQuestion.h"
+
 #include <QPlainTextEdit>
 #include <chrono>
 #include <climits>
@@ -241,6 +244,12 @@ intptr_t MailboxWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t l
     case MailboxNotify::EmptyNow:
         emptyNow();
         return 0;
+    case MailboxNotify::CertificateRefused: {
+        std::unique_ptr<CertificateIssue> issue = takeNotifyObject<MailboxNotify::CertificateRefused>(wParam);
+        AcceptedCertificates* accepted = app_.acceptedCertificates();
+        if (accepted && askToAcceptCertificate(*accepted, handle(), *issue)) refresh(true);
+        return 0;
+    }
     case MailboxSelf::ClearList:
         list_.clearRows();
         lastHit_ = -1;

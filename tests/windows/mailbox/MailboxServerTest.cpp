@@ -289,3 +289,37 @@ TEST_F(ServerWindow, ANewsgroupListsItsArticlesUnderTheGroupsName) {
 }
 
 }  // namespace
+
+TEST_F(ServerWindow, ARefusedCertificateIsAcceptedFromTheWindowAndTheCheckGoesOn) {
+    // The servers' encrypted POP3 port, reached by an address its certificate
+    // does not name: refused until the user accepts it.
+    const TestServers& servers = TestServers::get();
+    setenv("SSL_CERT_FILE", servers.value("TLS_CA_FILE").c_str(), 1);
+    for (int i = 1; i <= 3; ++i) maildir.add(mail(i));
+    access.setUp("Posta", "127.0.0.1", String(maildir.user()), String(maildir.password()),
+                 servers.port("POP3_STLS_PORT"));
+    access.setNewCount(3);
+    AcceptedCertificates accepted;
+    ASSERT_TRUE(accepted.load(String(dir.file("Kesto.certs"))));
+    app.accepted = &accepted;
+    setCertificateTrust(&accepted);
+    boxes.answer = IDYES;
+    {
+        MailboxRun run(app, access);
+        ASSERT_TRUE(run.waitLog("Certificato di 127.0.0.1 rifiutato: il certificato non appartiene a 127.0.0.1."));
+        ASSERT_TRUE(run.waitRows(3)) << "connected again once accepted";
+        std::vector<std::string> seen = boxes.seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0].rfind("Il server 127.0.0.1:" + servers.value("POP3_STLS_PORT") +
+                                " presenta un certificato non riconosciuto: il certificato non appartiene a 127.0.0.1.",
+                                0),
+                  0u);
+        EXPECT_EQ(accepted.size(), 1u);
+        run.command(MailboxCommand::Close);
+        ASSERT_TRUE(run.waitEnded());
+    }
+    setCertificateTrust(nullptr);
+    AcceptedCertificates reloaded;
+    ASSERT_TRUE(reloaded.load(String(dir.file("Kesto.certs"))));
+    EXPECT_EQ(reloaded.size(), 1u);
+}

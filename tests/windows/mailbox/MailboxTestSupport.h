@@ -21,6 +21,7 @@
 #include "base/Subject.h"
 #include "config/AddressBook.h"
 #include "config/Configuration.h"
+#include "engine/AcceptedCertificates.h"
 #include "engine/MailboxAccess.h"
 #include "tests/ui/GuiTestSupport.h"
 #include "ui/Cp1252.h"
@@ -71,8 +72,10 @@ public:
     bool saveConfiguration() override { return true; }
     bool saveAddressBook() override { return true; }
     ChatService* chat() override { return nullptr; }
+    AcceptedCertificates* acceptedCertificates() override { return accepted; }
 
     Configuration config;
+    AcceptedCertificates* accepted = nullptr;
     AddressBook book;
     Subject registry;
     MainWindowRecorder main;
