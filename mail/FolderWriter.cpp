@@ -24,6 +24,7 @@ struct KnownNumbers {
     int32_t lowest = 0;
     int32_t highest = 0;
     struct timespec changed {};   // the directory's modification time then
+    bool settled = false;         // that time tells of any later change
 };
 
 std::mutex numbersLock;
@@ -39,8 +40,8 @@ int64_t nanoseconds(const struct timespec& t) {
 
 // A directory's modification time tells of a later change only when that
 // change cannot share its clock tick: a file system that stamps with a
-// coarse clock gives a change in the same tick the same time. So numbers
-// are kept only with a time at least one coarse tick older than now.
+// coarse clock gives a change in the same tick the same time. A time at
+// least one coarse tick older than the moment it was read is settled.
 bool stampIsSettled(const struct timespec& changed) {
     struct timespec now, tick;
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -49,14 +50,25 @@ bool stampIsSettled(const struct timespec& changed) {
     return nanoseconds(changed) + nanoseconds(tick) < nanoseconds(now);
 }
 
-// Records the numbers with the directory's time, or forgets them when that
-// time cannot be trusted yet. Under numbersLock.
+// Records the numbers with the directory's time. Under numbersLock.
 void recordNumbers(const std::string& directory, int32_t lowest, int32_t highest) {
     struct stat after;
-    if (::stat(directory.c_str(), &after) == 0 && stampIsSettled(after.st_mtim))
-        knownNumbers[directory] = {lowest, highest, after.st_mtim};
+    if (::stat(directory.c_str(), &after) == 0)
+        knownNumbers[directory] = {lowest, highest, after.st_mtim, stampIsSettled(after.st_mtim)};
     else
         knownNumbers.erase(directory);
+}
+
+// A time that is not settled may hide a change in the same tick. The only
+// change that matters to the numbers is the removal of the highest file
+// (its number is then free again), so that one is looked at; files added
+// meanwhile are skipped when a new file is made.
+bool highestStillThere(const String& directory, int32_t highest) {
+    if (highest <= 0)
+        return false;
+    struct stat st;
+    return ::lstat((directory + String::fromInt(highest).view() + ".eml").c_str(), &st) == 0 ||
+           ::lstat((directory + sideFileName((String::fromInt(highest) + ".eml").view()).view()).c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -89,7 +101,8 @@ int32_t FolderWriter::createMessage(LineStream*& stream) {
             return lastError_;
         }
         auto known = knownNumbers.find(directory_.str());
-        if (known != knownNumbers.end() && sameTime(known->second.changed, before.st_mtim)) {
+        if (known != knownNumbers.end() && sameTime(known->second.changed, before.st_mtim) &&
+            (known->second.settled || highestStillThere(directory_, known->second.highest))) {
             directory.startWith(directory_, known->second.lowest, known->second.highest);
         } else {
             int32_t error = directory.list(directory_, true);

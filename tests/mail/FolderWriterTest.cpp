@@ -94,6 +94,24 @@ TEST(FolderWriter, ARewriteThatFailsKeepsTheOldMessage) {
                             std::filesystem::directory_iterator()), 1);
 }
 
+// Create, delete from outside, create: the freed number is given again
+// however quickly it happens (a coarse-clock file system stamps a deletion
+// in the same tick with the same directory time).
+TEST(FolderWriter, ANumberFreedFromOutsideIsGivenAgainAtOnce) {
+    TempDir root;
+    ::mkdir(root.file("Uscita").c_str(), 0700);
+    FolderWriter writer;
+    writer.setUp(String(root.path() + "/"), "Uscita");
+    for (int round = 0; round < 200; ++round) {
+        LineStream* out = nullptr;
+        ASSERT_EQ(writer.createMessage(out), 0);
+        ASSERT_TRUE(out->writeLine("x"));
+        ASSERT_EQ(writer.closeUnsynced(), 0);
+        ASSERT_EQ(writer.path(), String(root.file("Uscita/1.eml"))) << "round " << round;
+        ::unlink(root.file("Uscita/1.eml").c_str());
+    }
+}
+
 TEST(FolderWriter, NumbersFollowFilesAddedByOthers) {
     TempDir root;
     ::mkdir(root.file("F").c_str(), 0700);
