@@ -356,8 +356,13 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
     }
     if (auto* v = dynamic_cast<ListViewWidget*>(view)) {
         if (type == QEvent::MouseButtonPress) {
+            // On a selected row the selection stays (the menu acts on all
+            // of it); on another row that row alone is selected.
             QModelIndex index = v->indexAt(mouse->position().toPoint());
-            if (index.isValid()) v->setCurrentIndex(index);
+            if (index.isValid() && v->selectionModel()->isRowSelected(index.row(), {}))
+                v->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            else if (index.isValid())
+                v->setCurrentIndex(index);
         } else if (type == QEvent::MouseButtonRelease) {
             postNotify(idOf(v), NM_RCLICK, v->indexAt(mouse->position().toPoint()).row(), 0);
         }

@@ -611,3 +611,29 @@ TEST_F(Controls, ABigTextGoesInPiecesAndComesBackWhole) {
     for (const std::string& e : dialog.entries()) changes += e == "command 35";
     EXPECT_EQ(changes, 2);   // one for the whole load, one for the appended line
 }
+
+TEST_F(Controls, RightPressOnTheListViewKeepsASelectionItBelongsTo) {
+    onDialogThread([&] {
+        dialog.view.insertColumn(0, "Oggetto", 100, false);
+        dialog.view.appendRows({{"uno"}, {"due"}, {"tre"}, {"quattro"}});
+        for (int row : {0, 1, 2}) dialog.view.setSelected(row, true);
+    });
+    ListViewWidget* v = viewWidget();
+    auto rightClick = [&](int row) {
+        const QPoint p = v->visualRect(v->model()->index(row, 0)).center();
+        QTest::mousePress(v->viewport(), Qt::RightButton, {}, p);
+        QTest::mouseRelease(v->viewport(), Qt::RightButton, {}, p);
+    };
+    // On a selected row the menu acts on every selected row; on another row
+    // on that row alone. The focus mark follows the pointer either way.
+    rightClick(1);
+    onDialogThread([&] {
+        EXPECT_EQ(dialog.view.selectedRows(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(dialog.view.focusRow(), 1);
+    });
+    rightClick(3);
+    onDialogThread([&] {
+        EXPECT_EQ(dialog.view.selectedRows(), (std::vector<int>{3}));
+        EXPECT_EQ(dialog.view.focusRow(), 3);
+    });
+}
