@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,10 +15,13 @@
 namespace {
 int wakeFds[2] = {-1, -1};
 
-// Async-signal-safe: one byte into the pipe, nothing else.
+// Async-signal-safe: one byte into the pipe, nothing else. The interrupted
+// code may be about to read errno, which a failing write would change.
 void onTerminate(int) {
+    const int saved = errno;
     const char byte = 1;
     if (wakeFds[1] >= 0) (void)!::write(wakeFds[1], &byte, 1);
+    errno = saved;
 }
 }  // namespace
 

@@ -114,12 +114,17 @@ TEST_F(WindowState, MinimisingIsReportedAsASizeKind) {
 
 TEST_F(WindowState, SigtermBecomesEndSessionForEveryTopLevelWindow) {
     gui::watchSessionEnd();
+    struct sigaction installed {};
+    sigaction(SIGTERM, nullptr, &installed);
+    ASSERT_NE(installed.sa_handler, SIG_DFL);
     ASSERT_EQ(std::raise(SIGTERM), 0);   // the handler only writes a byte
     EXPECT_TRUE(spinUntil([&] { return dialog.endSessions.load() == 1; }));
     // The handler is reset after the first: a second SIGTERM would end the process.
     struct sigaction current {};
     sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+    // Armed again, so that a repeated run (--gtest_repeat) is not ended by its own SIGTERM.
+    sigaction(SIGTERM, &installed, nullptr);
 }
 
 TEST_F(WindowState, FontsArriveByHandleAndAGoneFontChangesNothing) {
