@@ -41,10 +41,11 @@ int main(int argc, char** argv) {
     auto* news = new Mailbox;
     news->setNntp(argv[8], p, every, argv[8], true, true, false, false, "");
     c.addMailbox(news);
-    c.mainFolder = folder(c, "Posta ricevuta", true, 0);
+    // The folders are counted too (at start and every ten periods).
+    c.mainFolder = folder(c, "Posta ricevuta", true, every * 10);
     c.outboxFolder = folder(c, "Posta in uscita", false, 0);
-    c.sentFolder = folder(c, "Posta inviata", false, 0);
-    c.trashFolder = folder(c, "Cestino", false, 0);
+    c.sentFolder = folder(c, "Posta inviata", false, every * 10);
+    c.trashFolder = folder(c, "Cestino", false, every * 10);
     c.defaultMailProvider = p;
     c.defaultNewsProvider = p;
     c.updateAllAtStart = true;
