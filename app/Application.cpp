@@ -1,6 +1,11 @@
 #include "app/Application.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include "app/FirstRun.h"
+#include "app/InstanceChannel.h"
+#include "app/MailtoLink.h"
+#include "windows/MessageWindowOpener.h"
 #include "base/MessageBox.h"
 #include "ui/GuiThread.h"
 #include "ui/Notifications.h"
@@ -147,6 +152,39 @@ int32_t Application::onThreadMessage(uint32_t message, uintptr_t wParam, intptr_
         break;
     }
     return 0;
+}
+
+void Application::carryOut(const InstanceRequest& request) {
+    if (!mainWindow_) return;
+    // For scripts and tests: what was asked, beside the status picture.
+    if (const char* status = std::getenv("KESTO_STATUS_FILE"); status && status[0]) {
+        if (FILE* f = std::fopen((std::string(status) + ".requests").c_str(), "a")) {
+            static const char* const kinds[] = {"show", "mailto", "open"};
+            std::fprintf(f, "%s\t%s\n", kinds[request.kind], request.value.c_str());
+            std::fclose(f);
+        }
+    }
+    if (request.kind == InstanceRequest::Show) {
+        mainWindow_->showInFront();
+        return;
+    }
+    MessageWindowParams params;
+    params.provider = configuration_.defaultMailProvider;
+    params.font = configuration_.customFont ? &uiFont_ : nullptr;
+    if (request.kind == InstanceRequest::Mailto) {
+        MailtoLink link;
+        if (!parseMailtoLink(request.value, link)) return;
+        params.to = link.to;
+        params.cc = link.cc;
+        params.bcc = link.bcc;
+        params.subject = link.subject;
+        params.body = link.body;
+    } else {
+        // Reading mode: the file is only ever a path to load.
+        params.newMessage = false;
+        params.openFile = String(request.value);
+    }
+    openMessageWindow(*this, params);
 }
 
 void Application::openConfiguration() {

@@ -18,6 +18,7 @@
 #include "windows/ChatService.h"
 
 class MainWindow;
+struct InstanceRequest;
 
 class Application : public GuiLoop, public AppServices, public FontHost {
 public:
@@ -62,6 +63,9 @@ public:
     // Thread messages: WM_COMMAND 1501, 1518, 40549, 40550.
     int32_t onThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     void openConfiguration();
+    // A request of a second start or of the command line: show the main
+    // window, a new message from a mailto: link, a message file to read.
+    void carryOut(const InstanceRequest& request);
 
     ConfigurationSaver& saver() { return saver_; }
 

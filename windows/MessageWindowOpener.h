@@ -10,6 +10,7 @@
 // that connection. giveBack is called exactly once, from any thread.
 
 #include <cstdint>
+#include <vector>
 #include "base/String.h"
 
 class AppServices;
@@ -40,6 +41,13 @@ struct MessageWindowParams {
     int mode = kMessageModeShow;
     const QFont* font = nullptr;
     String recipient;                  // empty: none
+    // A new message prefilled from outside (a mailto: link): recipient rows,
+    // subject and text put before the signature.
+    std::vector<String> to, cc, bcc;
+    String subject;
+    String body;
+    // A message file shown in reading mode, loaded as "Apri da file..." does.
+    String openFile;
     LineStream* source = nullptr;      // positioned at the start of a message
     int64_t sourceSize = 0;
     AccessLoan* loan = nullptr;        // with a source read from a mailbox

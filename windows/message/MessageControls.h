@@ -57,6 +57,8 @@ inline constexpr unsigned kMsgForward = 1028;
 inline constexpr unsigned kMsgSetFont = 1029;      // wParam: const QFont*
 inline constexpr unsigned kMsgSetRecipient = 1030; // wParam: String* (owned by the window)
 inline constexpr unsigned kMsgLoadStream = 1031;   // wParam: LineStream*, lParam: size
+inline constexpr unsigned kMsgPrefill = 1040;      // wParam: MessageWindowParams* (owned by the window)
+inline constexpr unsigned kMsgLoadFile = 1041;     // wParam: String* path (owned by the window)
 
 // The attachment list's columns.
 inline constexpr int kAttachmentSizeColumn = 0;

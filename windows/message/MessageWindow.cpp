@@ -225,6 +225,16 @@ intptr_t MessageWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t l
     case kMsgSetFont:
         if (auto* font = reinterpret_cast<const QFont*>(wParam)) text_.setFont(*font);
         return 0;
+    case kMsgPrefill: {
+        std::unique_ptr<MessageWindowParams> prefill(reinterpret_cast<MessageWindowParams*>(wParam));
+        if (prefill) applyPrefill(*prefill);
+        return 0;
+    }
+    case kMsgLoadFile: {
+        std::unique_ptr<String> path(reinterpret_cast<String*>(wParam));
+        if (path && loader_) loader_->loadFile(*path);
+        return 0;
+    }
     case kMsgSetRecipient: {
         std::unique_ptr<String> address(reinterpret_cast<String*>(wParam));
         if (address) {

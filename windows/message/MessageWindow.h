@@ -93,6 +93,8 @@ public:
     // The recipient entry's text as a row of the kind; the entry emptied.
     void addRecipientFromEntry(int kind);
     void addRecipientRow(int kind, const String& text);
+    // The fields of a message prefilled from outside (MessageWindowPrefill.cpp).
+    void applyPrefill(const MessageWindowParams& prefill);
     void clearRecipientRows();
     // Rows of received parts and attached files.
     int addAttachmentRow(const String& size, const String& name, const String& path);

@@ -57,6 +57,11 @@ void MessageWindowThread::run() {
         window_->setMode(params_.mode);
         window_->setModified(true);
     }
+    if (!params_.to.empty() || !params_.cc.empty() || !params_.bcc.empty() || !params_.subject.isEmpty() ||
+        !params_.body.isEmpty())
+        window_->post(kMsgPrefill, reinterpret_cast<uintptr_t>(new MessageWindowParams(params_)), 0);
+    if (!params_.openFile.isEmpty())
+        window_->post(kMsgLoadFile, reinterpret_cast<uintptr_t>(new String(params_.openFile)), 0);
     if (params_.source)
         window_->post(kMsgLoadStream, reinterpret_cast<uintptr_t>(params_.source),
                       static_cast<intptr_t>(params_.sourceSize));

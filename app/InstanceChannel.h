@@ -1,0 +1,55 @@
+#pragma once
+// One running program per data directory. The first start holds the data
+// directory's lock and listens on a local socket in the user's runtime
+// directory; a second start on the same directory finds the lock taken and
+// hands its requests (show the main window, a mailto: link, a message file)
+// to the running one through that socket instead of starting again.
+//
+// The wire: one request per line, "show", "mailto\t" + link, "open\t" +
+// absolute path, and an empty line after the last; the running program
+// answers "ok\n" after reading them all.
+// A value never holds a line break (such a request is not sent).
+
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLocalServer;
+
+struct InstanceRequest {
+    enum Kind { Show, Mailto, Open };
+    Kind kind = Show;
+    std::string value;
+};
+
+// What the command line asks for: links and files, or just the window.
+// Files are made absolute against `currentDirectory`.
+std::vector<InstanceRequest> requestsFromArguments(const std::vector<std::string>& args,
+                                                   const std::string& currentDirectory);
+std::string encodeRequests(const std::vector<InstanceRequest>& requests);
+std::vector<InstanceRequest> decodeRequests(const std::string& text);
+
+// The socket of a data directory: $XDG_RUNTIME_DIR (else /tmp/kesto-<uid>,
+// made owner-only) + "/kesto-" + a hash of the directory + ".sock".
+std::string instanceSocketPath(const std::string& dataDirectory);
+
+// The second start's side: connects (retrying while the first one is still
+// starting, up to limitMs), sends, waits for the answer. False on failure.
+bool sendToRunningInstance(const std::string& socketPath, const std::vector<InstanceRequest>& requests,
+                           int limitMs);
+
+// The running program's side, on the GUI thread.
+class InstanceServer : public QObject {
+public:
+    using Handler = std::function<void(const InstanceRequest&)>;
+    explicit InstanceServer(Handler handler);
+    ~InstanceServer() override;
+    // Removes a socket left by a copy that died (the caller holds the lock).
+    bool listen(const std::string& socketPath);
+
+private:
+    void onConnection();
+    Handler handler_;
+    QLocalServer* server_ = nullptr;
+};

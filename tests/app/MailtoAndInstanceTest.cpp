@@ -1,0 +1,114 @@
+// mailto: links (RFC 6068's own examples and broken ones), the requests a
+// second start hands over, and what the running program does with them: a
+// prefilled new message, a message file shown for reading.
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include "app/InstanceChannel.h"
+#include "app/MailtoLink.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+using Strings = std::vector<String>;
+}
+
+TEST(MailtoLink, FieldsOfRealLinks) {
+    struct Case {
+        const char* link;
+        Strings to, cc, bcc;
+        const char* subject;
+        const char* body;
+        std::vector<std::string> refused;
+    };
+    const std::vector<Case> cases = {
+        {"mailto:chris@example.com", {"chris@example.com"}, {}, {}, "", "", {}},
+        {"mailto:infobot@example.com?subject=current-issue", {"infobot@example.com"}, {}, {}, "current-issue", "", {}},
+        {"mailto:infobot@example.com?body=send%20current-issue%0D%0Asend%20index", {"infobot@example.com"}, {}, {}, "",
+         "send current-issue\r\nsend index", {}},
+        {"mailto:list@example.org?In-Reply-To=%3C3469A91.D10AF4C@example.com%3E", {"list@example.org"}, {}, {}, "", "",
+         {}},
+        {"mailto:joe@example.com?cc=bob@example.com&body=hello", {"joe@example.com"}, {"bob@example.com"}, {}, "",
+         "hello", {}},
+        {"mailto:gorby%25kremvax@example.com", {"gorby%kremvax@example.com"}, {}, {}, "", "", {}},
+        {"mailto:%22not%40me%22@example.org", {"\"not@me\"@example.org"}, {}, {}, "", "", {}},
+        {"mailto:?to=joe@example.com%2C%20jane@example.com&BCC=x@y.it", {"joe@example.com", "jane@example.com"}, {},
+         {"x@y.it"}, "", "", {}},
+        {"MAILTO:a@b.it,c@d.it?subject=caf%C3%A9%20e%20t%C3%A8&body=riga%0Ariga2", {"a@b.it", "c@d.it"}, {}, {},
+         "caf\xe9 e t\xe8", "riga\r\nriga2", {}},
+        {"mailto:a@b.it?subject=1+1", {"a@b.it"}, {}, {}, "1+1", "", {}},
+        // Hostile values: a header line smuggled in, a NUL.
+        {"mailto:a@b.it?subject=ciao%0D%0ABcc:%20spia@x.it&cc=c@d.it", {"a@b.it"}, {"c@d.it"}, {}, "", "", {"subject"}},
+        {"mailto:a@b.it%0Ab@c.it?body=x%00y", {}, {}, {}, "", "", {"to", "body"}},
+        {"mailto:a@b.it?subject=100%&body=%zz", {"a@b.it"}, {}, {}, "100%", "%zz", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        MailtoLink link;
+        ASSERT_TRUE(parseMailtoLink(c.link, link));
+        EXPECT_EQ(link.to, c.to);
+        EXPECT_EQ(link.cc, c.cc);
+        EXPECT_EQ(link.bcc, c.bcc);
+        EXPECT_EQ(link.subject, c.subject);
+        EXPECT_EQ(link.body, c.body);
+        EXPECT_EQ(link.refused, c.refused);
+    }
+    MailtoLink link;
+    EXPECT_FALSE(parseMailtoLink("http://example.com", link));
+    EXPECT_FALSE(parseMailtoLink("mail", link));
+}
+
+TEST(InstanceRequests, FromTheCommandLineAndOverTheWire) {
+    const auto r = requestsFromArguments({"mailto:a@b.it", "posta/msg.eml", "/abs/x.eml", "file:///t/a%20b.eml"}, "/home/u");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].kind, InstanceRequest::Mailto);
+    EXPECT_EQ(r[1].value, "/home/u/posta/msg.eml");
+    EXPECT_EQ(r[2].value, "/abs/x.eml");
+    EXPECT_EQ(r[3].value, "/t/a b.eml");
+    EXPECT_EQ(requestsFromArguments({}, "/").front().kind, InstanceRequest::Show);
+    // A line break would start a request of its own: such a value is not sent.
+    std::vector<InstanceRequest> withBreak = r;
+    withBreak.push_back({InstanceRequest::Open, "/x\nopen\t/etc/passwd"});
+    const auto back = decodeRequests(encodeRequests(withBreak));
+    ASSERT_EQ(back.size(), 4u);
+    for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i].value, r[i].value);
+    // Relative paths and cut lines from the wire are dropped.
+    EXPECT_TRUE(decodeRequests("open\trelative.eml\nmailto\ta@b").empty());
+    EXPECT_EQ(instanceSocketPath("/tmp"), instanceSocketPath("/tmp/"));
+    EXPECT_NE(instanceSocketPath("/tmp"), instanceSocketPath("/var/tmp"));
+}
+
+namespace {
+// The visible window holding a line edit with this text.
+QWidget* windowWithEdit(const QString& text) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->text() == text) return w;
+    }
+    return nullptr;
+}
+}  // namespace
+
+TEST(InstanceRequests, MailtoOpensAPrefilledMessageAndAFileOpensForReading) {
+    AppDirs dirs;
+    dirs.writeConfiguration([](Configuration& c) { c.updateAllAtStart = false; });
+    ScriptedBoxes boxes;
+    RunningApp app(dirs);
+    ASSERT_TRUE(app.started);
+    app.app->carryOut({InstanceRequest::Mailto, "mailto:anna@esempio.it?cc=bruno@esempio.it&subject=Cena%20di%20venerd%C3%AC&body=Ci%20sei%3F"});
+    QWidget* compose = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (compose = windowWithEdit("Cena di venerd\u00ec")) != nullptr; }, 5000));
+    bool bodyShown = false;
+    for (QPlainTextEdit* e : compose->findChildren<QPlainTextEdit*>()) bodyShown |= e->toPlainText().startsWith("Ci sei?");
+    EXPECT_TRUE(bodyShown);
+
+    const std::string file = dirs.data.file("salvato.eml");
+    writeBytes(file, "From: Carla <carla@esempio.it>\r\nTo: io@esempio.it\r\nSubject: Verbale della riunione\r\n\r\nEcco il verbale.\r\n");
+    app.app->carryOut({InstanceRequest::Open, file});
+    EXPECT_TRUE(spinUntil([&] { return windowWithEdit("Verbale della riunione") != nullptr; }, 5000));
+
+    app.app->carryOut({InstanceRequest::Open, dirs.data.file("manca.eml")});
+    EXPECT_TRUE(spinUntil([&] { return !boxes.texts().empty(); }, 5000));   // the loader's own box
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != app.main().widget()->window()) w->close();
+}
