@@ -54,7 +54,8 @@ public:
             answers_.pop_front();
             return a;
         }
-        return (flags & 0xF) == MB_YESNO ? IDNO : IDOK;
+        const uint32_t buttons = flags & 0xF;
+        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
     }
     void answer(int a) {
         std::lock_guard<std::mutex> hold(mutex_);

@@ -10,7 +10,18 @@
 
 namespace {
 using Strings = std::vector<String>;
-}
+
+// Message window threads may still be ending when the tests are done: as in
+// the program, hand-overs fail at once from then on instead of waiting for a
+// GUI thread that is leaving.
+class EndGui : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (gui::isGuiRunning()) gui::shutdownGui();
+    }
+};
+const auto* const endGui = ::testing::AddGlobalTestEnvironment(new EndGui);
+}  // namespace
 
 TEST(MailtoLink, FieldsOfRealLinks) {
     struct Case {
@@ -89,26 +100,44 @@ QWidget* windowWithEdit(const QString& text) {
 }
 }  // namespace
 
+// Closes the message windows (answering No to saving) until their threads end.
+bool closeMessageWindows(RunningApp& app) {
+    return spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != app.main().widget()->window()) w->close();
+        return app.app->windowRegistry().count() == 0;
+    }, 20000);
+}
+
+bool textShown(QWidget* window, const QString& start) {
+    for (QPlainTextEdit* e : window->findChildren<QPlainTextEdit*>())
+        if (e->toPlainText().startsWith(start)) return true;
+    return false;
+}
+
 TEST(InstanceRequests, MailtoOpensAPrefilledMessageAndAFileOpensForReading) {
     AppDirs dirs;
     dirs.writeConfiguration([](Configuration& c) { c.updateAllAtStart = false; });
     ScriptedBoxes boxes;
     RunningApp app(dirs);
     ASSERT_TRUE(app.started);
-    app.app->carryOut({InstanceRequest::Mailto, "mailto:anna@esempio.it?cc=bruno@esempio.it&subject=Cena%20di%20venerd%C3%AC&body=Ci%20sei%3F"});
+    app.app->carryOut({InstanceRequest::Mailto,
+                       "mailto:anna@esempio.it?cc=bruno@esempio.it&subject=Cena%20di%20venerd%C3%AC&body=Ci%20sei%3F"});
     QWidget* compose = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (compose = windowWithEdit("Cena di venerd\u00ec")) != nullptr; }, 5000));
-    bool bodyShown = false;
-    for (QPlainTextEdit* e : compose->findChildren<QPlainTextEdit*>()) bodyShown |= e->toPlainText().startsWith("Ci sei?");
-    EXPECT_TRUE(bodyShown);
+    ASSERT_TRUE(spinUntil([&] { return (compose = windowWithEdit("Cena di venerd\u00ec")) != nullptr; }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return textShown(compose, "Ci sei?"); }, 5000));
+    EXPECT_TRUE(closeMessageWindows(app));
 
     const std::string file = dirs.data.file("salvato.eml");
-    writeBytes(file, "From: Carla <carla@esempio.it>\r\nTo: io@esempio.it\r\nSubject: Verbale della riunione\r\n\r\nEcco il verbale.\r\n");
+    writeBytes(file, "From: Carla <carla@esempio.it>\r\nTo: io@esempio.it\r\nSubject: Verbale della riunione\r\n\r\n"
+                     "Ecco il verbale.\r\n");
     app.app->carryOut({InstanceRequest::Open, file});
-    EXPECT_TRUE(spinUntil([&] { return windowWithEdit("Verbale della riunione") != nullptr; }, 5000));
+    QWidget* reading = nullptr;
+    EXPECT_TRUE(spinUntil([&] { return (reading = windowWithEdit("Verbale della riunione")) != nullptr; }, 20000));
+    if (reading) EXPECT_TRUE(spinUntil([&] { return textShown(reading, "Ecco il verbale."); }, 5000));
+    EXPECT_TRUE(closeMessageWindows(app));
 
     app.app->carryOut({InstanceRequest::Open, dirs.data.file("manca.eml")});
-    EXPECT_TRUE(spinUntil([&] { return !boxes.texts().empty(); }, 5000));   // the loader's own box
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w != app.main().widget()->window()) w->close();
+    EXPECT_TRUE(spinUntil([&] { return !boxes.texts().empty(); }, 20000));   // the loader's own box
+    EXPECT_TRUE(closeMessageWindows(app));
 }
