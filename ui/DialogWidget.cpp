@@ -342,6 +342,10 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
             if (QListWidgetItem* item = l->itemAt(mouse->position().toPoint())) {
                 if (l->selectionMode() == QAbstractItemView::SingleSelection) {
                     l->setCurrentItem(item);
+                } else if (l->selectionMode() == QAbstractItemView::ExtendedSelection) {
+                    // As a left press: the entry alone, unless it is part of the selection.
+                    l->setCurrentItem(item, item->isSelected() ? QItemSelectionModel::NoUpdate
+                                                               : QItemSelectionModel::ClearAndSelect);
                 } else {
                     // A list of several choices keeps them: the entry under
                     // the pointer joins the selection (the menu acts on it).

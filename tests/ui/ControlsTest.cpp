@@ -40,6 +40,7 @@ void addResources() {
             "  edit 34 \"\" 240 80 70 12 number\n"
             "  edit 35 \"uno due tre\" 240 100 70 30 multiline\n"
             "  label 36 \"Sotto\" 165 126 70 8\n"
+            "  listbox 37 \"\" 60 104 90 34 extended\n"
             "  defbutton 1 \"OK\" 7 140 50 14\n"
             "end\n"
             "dialog 9011 250 120\n"
@@ -636,4 +637,29 @@ TEST_F(Controls, RightPressOnTheListViewKeepsASelectionItBelongsTo) {
         EXPECT_EQ(dialog.view.selectedRows(), (std::vector<int>{3}));
         EXPECT_EQ(dialog.view.focusRow(), 3);
     });
+}
+
+TEST_F(Controls, RightPressOnAnExtendedListBoxActsAsALeftPress) {
+    auto* list = static_cast<QListWidget*>(dialog.controlWidget(37));
+    ASSERT_NE(list, nullptr);
+    for (const char* s : {"anna", "bruno", "carla"}) list->addItem(s);
+    list->item(0)->setSelected(true);
+    list->item(1)->setSelected(true);
+    auto selected = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->isSelected()) rows.push_back(i);
+        return rows;
+    };
+    auto rightClick = [&](int row) {
+        const QPoint p = list->visualItemRect(list->item(row)).center();
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, p);
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, p);
+    };
+    rightClick(1);   // on the selection: it stays for the menu
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(list->currentRow(), 1);
+    rightClick(2);   // elsewhere: that entry alone, as a left press there
+    EXPECT_EQ(selected(), (std::vector<int>{2}));
+    EXPECT_EQ(list->currentRow(), 2);
 }
