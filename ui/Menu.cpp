@@ -162,9 +162,14 @@ int Menu::popupAtCursor(Window& window, int submenuIndex, bool returnCommand) {
             // triggered is emitted after aboutToHide: answer once the event loop returns.
             QMetaObject::invokeMethod(context, [chosen, context, wait, target, returnCommand] {
                 if (!returnCommand && *chosen) WindowRegistry::post(target, WM_COMMAND, static_cast<uintptr_t>(*chosen), 0);
-                wait->finish(returnCommand ? *chosen : 0);
+                if (!wait->isFinished()) wait->finish(returnCommand ? *chosen : 0);
                 context->deleteLater();
             }, Qt::QueuedConnection);
+        });
+        // The menu destroyed while shown (the window handled its closing
+        // meanwhile): no answer will come, so the wait ends without a choice.
+        QObject::connect(context, &QObject::destroyed, [wait] {
+            if (!wait->isFinished()) wait->finish(0);
         });
         popup->popup(QCursor::pos());
         shown = true;

@@ -663,3 +663,20 @@ TEST_F(Controls, RightPressOnAnExtendedListBoxActsAsALeftPress) {
     EXPECT_EQ(selected(), (std::vector<int>{2}));
     EXPECT_EQ(list->currentRow(), 2);
 }
+
+TEST_F(Controls, APopupMenuDestroyedWhileShownEndsItsWait) {
+    // The window goes on handling its messages during the popup; one of them
+    // destroys the menu (the window is closing). The wait must end.
+    auto menu = std::make_unique<Menu>();
+    std::atomic<int> result{-1};
+    std::function<void()> popup = [&] {
+        EXPECT_TRUE(menu->load(9510));
+        result = menu->popupAtCursor(dialog, 0, true);
+    };
+    std::function<void()> destroy = [&] { menu->destroy(); };
+    dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&popup), 0);
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&destroy), 0);
+    ASSERT_TRUE(spinUntil([&] { return result.load() != -1; }));
+    EXPECT_EQ(result.load(), 0);
+}
