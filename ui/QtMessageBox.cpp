@@ -52,14 +52,19 @@ std::optional<SystemIcon> systemIconFor(uint32_t flags) {
 
 int QtMessageBoxHandler::show(uint64_t owner, const String& text, const String& caption, uint32_t flags) {
     if (!gui::isGuiRunning()) return IDOK;
+    // The owner is looked at only under the registry's hold: a caller on
+    // another thread must not touch a window its own thread may be freeing.
     MessageLoop* ownerLoop = WindowRegistry::loopOf(owner);
-    Window* ownerWindow = WindowRegistry::find(owner);
-    auto wait = std::make_shared<ModalWait>(ownerWindow && ownerWindow->isOwnerThread() ? ownerLoop : nullptr);
+    bool ownerHere = false;
+    WindowRegistry::withWindow(owner, [&](Window& w) { ownerHere = w.isOwnerThread(); });
+    auto wait = std::make_shared<ModalWait>(ownerHere ? ownerLoop : nullptr);
     const std::vector<ButtonSpec> buttons = buttonsFor(flags);
     const int defaultIndex = std::min<int>(static_cast<int>((flags >> 8) & 0xF), static_cast<int>(buttons.size()) - 1);
     gui::invoke([&] {
         QWidget* parent = nullptr;
-        if (Window* w = WindowRegistry::find(owner); w && w->widget()) parent = w->widget()->window();
+        WindowRegistry::withWindow(owner, [&](Window& w) {
+            if (w.widget()) parent = w.widget()->window();
+        });
         auto* box = new QMessageBox(iconFor(flags), toQt(caption), toQt(text), QMessageBox::NoButton, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         // The icon theme's picture, as the desktop's own message boxes show it.

@@ -46,6 +46,14 @@ Window* find(WindowHandle handle) {
     return it == entries().end() ? nullptr : it->second.window;
 }
 
+bool withWindow(WindowHandle handle, const std::function<void(Window&)>& use) {
+    std::shared_lock<std::shared_mutex> hold(mutex);
+    auto it = entries().find(handle);
+    if (it == entries().end() || !it->second.window) return false;
+    use(*it->second.window);
+    return true;
+}
+
 MessageLoop* loopOf(WindowHandle handle) {
     std::shared_lock<std::shared_mutex> hold(mutex);
     auto it = entries().find(handle);
