@@ -15,7 +15,8 @@
 #   SMTP        Postfix            127.0.0.1:10025   AUTH offered, optional
 #   submission  Postfix            127.0.0.1:10587   AUTH LOGIN/PLAIN required (Dovecot SASL)
 #   NNTP        INN innd + nnrpd   127.0.0.1:11119   read and post, AUTHINFO optional
-#   NNTP        INN nnrpd          127.0.0.1:11120   AUTHINFO required (480 before it)
+#   NNTP        INN nnrpd          127.0.0.1:11120   AUTHINFO required (480 before it), STARTTLS
+#                                                      (reach it as localhost: its certificate's name)
 # and encrypted, with certificates of a test authority made here (tls/ca.pem;
 # the server's certificate names localhost and ::1, so a connection to
 # 127.0.0.1 sees a certificate for another name):
@@ -490,7 +491,10 @@ start_inn() {
   wait_port "$NNTP_PORT" innd
   for ((i = 0; i < 100; i++)); do "$INNBIN/ctlinnd" -s mode 2>/dev/null && break; sleep 0.05; done
   for g in "${NEWSGROUPS[@]}"; do "$INNBIN/ctlinnd" -s newgroup "${g%%:*}" y test-servers; done
-  "$INNBIN/nnrpd" -D -b 127.0.0.1 -p "$NNTP_AUTH_PORT" -c readers-auth.conf </dev/null >>"$STATE/log/nnrpd-auth.out" 2>&1
+  # with a certificate, so that the log-in it asks for goes encrypted (a
+  # client gives no password to a server that lists STARTTLS and refuses it)
+  INNCONF=$N/etc/inn-tls.conf "$INNBIN/nnrpd" -D -b 127.0.0.1 -p "$NNTP_AUTH_PORT" -c readers-auth.conf \
+    </dev/null >>"$STATE/log/nnrpd-auth.out" 2>&1
   wait_port "$NNTP_AUTH_PORT" nnrpd
   INNCONF=$N/etc/inn-tls.conf "$INNBIN/nnrpd" -D -b 127.0.0.1 -p "$NNTP_TLS_PORT" \
     </dev/null >>"$STATE/log/nnrpd-tls.out" 2>&1
@@ -533,6 +537,7 @@ write_env() {
     echo "NNTP_HOST=127.0.0.1"
     echo "NNTP_PORT=$NNTP_PORT"
     echo "NNTP_AUTH_PORT=$NNTP_AUTH_PORT"
+    echo "NNTP_AUTH_HOST=localhost"
     echo "NNTP_USER=$NEWS_USER"
     echo "NNTP_PASS=$NEWS_PASS"
     echo "NNTP_GROUPS=$(for g in "${NEWSGROUPS[@]}"; do printf '%s\n' "${g%%:*}"; done | paste -sd,)"

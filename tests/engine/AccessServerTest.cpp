@@ -21,7 +21,7 @@ void setUpPop(Pop3Access& access, const MailUser& user) {
 
 void setUpNews(NntpAccess& access, const std::string& group) {
     const TestServers& servers = TestServers::get();
-    access.setUp("gruppo", String(servers.value("NNTP_HOST")), String(group), servers.port("NNTP_AUTH_PORT"), true,
+    access.setUp("gruppo", String(servers.value("NNTP_AUTH_HOST")), String(group), servers.port("NNTP_AUTH_PORT"), true,
                  String(servers.value("NNTP_USER")), String(servers.value("NNTP_PASS")));
     access.client().setPrintTrace(false);
 }

@@ -12,7 +12,8 @@ namespace {
 
 void setUpNews(NntpClient& client, bool authPort, bool authenticate, const std::string& password) {
     const TestServers& servers = TestServers::get();
-    client.setUp("news", String(servers.value("NNTP_HOST")), servers.port(authPort ? "NNTP_AUTH_PORT" : "NNTP_PORT"),
+    client.setUp("news", String(servers.value(authPort ? "NNTP_AUTH_HOST" : "NNTP_HOST")),
+                 servers.port(authPort ? "NNTP_AUTH_PORT" : "NNTP_PORT"),
                  authenticate, String(servers.value("NNTP_USER")), String(password));
     client.setPrintTrace(false);
 }

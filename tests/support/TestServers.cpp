@@ -15,6 +15,10 @@ const TestServers& TestServers::get() {
             auto eq = line.find('=');
             if (eq != std::string::npos) s.values[line.substr(0, eq)] = line.substr(eq + 1);
         }
+        // The encrypted ports' certificates come from the run's own test
+        // authority: trust it as the system's store would be trusted.
+        auto ca = s.values.find("TLS_CA_FILE");
+        if (ca != s.values.end()) setenv("SSL_CERT_FILE", ca->second.c_str(), 1);
         return s;
     }();
     if (servers.values.empty())
