@@ -47,8 +47,12 @@ int32_t NntpClient::readCapabilities(bool& startTls, bool& modeReader) {
     startTls = modeReader = false;
     int32_t rc = command("CAPABILITIES");
     // 101 is not a positive reply for the other commands: a list follows.
-    if (rc == kResultNegative && lastError() == 0 && replyCode() != 101) return kResultOk;   // a server without TLS
-    if (rc != kResultOk && replyCode() != 101) return rc;
+    // Only 101 announces a list; any other reply, positive or not, means a
+    // server without capability lists (and without TLS).
+    if (replyCode() != 101) {
+        if (rc == kResultOk || (rc == kResultNegative && lastError() == 0)) return kResultOk;
+        return rc;   // the connection failed
+    }
     beginResponse();
     bool reader = false;
     String line;

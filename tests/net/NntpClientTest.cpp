@@ -59,6 +59,36 @@ TEST(NntpClient, LoginRetryOn480) {
     }
 }
 
+TEST(NntpClient, CapabilityRepliesWithoutEncryption) {
+    // Whatever the answer to CAPABILITIES, a server that offers no STARTTLS
+    // goes on to MODE READER; only 101 announces a list to read.
+    const struct {
+        const char* name;
+        std::vector<std::string> replies;
+        Lines commands;
+    } cases[] = {
+        {"unknown command", {"500 what?\r\n", "200 reader\r\n"}, {"CAPABILITIES", "MODE READER"}},
+        {"a positive reply without a list", {"200 hello\r\n", "200 reader\r\n"}, {"CAPABILITIES", "MODE READER"}},
+        {"a list without STARTTLS", {"101 list\r\nVERSION 2\r\nREADER\r\n.\r\n", "200 reader\r\n"},
+         {"CAPABILITIES", "MODE READER"}},
+        {"a transit server", {"101 list\r\nVERSION 2\r\nMODE-READER\r\n.\r\n", "200 reader\r\n",
+                              "101 list\r\nVERSION 2\r\nREADER\r\n.\r\n", "200 reader\r\n"},
+         {"CAPABILITIES", "MODE READER", "CAPABILITIES", "MODE READER"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogue d;
+        d.answerProbe = false;
+        d.greeting = "200 news ready\r\n";
+        d.replies = c.replies;
+        NntpClient client;
+        setUpClient(client, d, false, "", nullptr);
+        EXPECT_EQ(client.connect(), 0);
+        EXPECT_FALSE(client.isEncrypted());
+        EXPECT_EQ(d.finish(), c.commands);
+    }
+}
+
 TEST(NntpClient, GroupStatus) {
     struct Case { const char* reply; int32_t result; int32_t count, first, last; };
     const Case cases[] = {
