@@ -1,11 +1,14 @@
 // Sending at once: SMTP for mail, NNTP for news, then the sent copy.
 #include <cstdlib>
 #include "config/Configuration.h"
+#include "engine/AcceptedCertificates.h"
 #include "windows/AppServices.h"
 #include "mail/Address.h"
+#include "net/HostPort.h"
 #include "net/NntpClient.h"
 #include "net/SmtpClient.h"
 #include "ui/ProgressDialog.h"
+#include "windows/CertificateQuestion.h"
 #include "windows/message/MessageSenders.h"
 
 namespace {
@@ -57,22 +60,16 @@ private:
     String pending_;
 };
 
-bool parsePort(const String& text, int& port) {
-    if (text.isEmpty() || text.length() > 5) return false;
-    for (char c : text.view())
-        if (c < '0' || c > '9') return false;
-    port = std::atoi(text.c_str());
-    return port >= 1 && port <= 65535;
-}
 }  // namespace
 
 bool parseSendTarget(const String& providerText, bool news, const Configuration& config, SendTarget& target) {
     target = SendTarget();
-    String server = providerText;
-    const int colon = providerText.find(':');
-    if (colon >= 0) {
-        server = providerText.left(colon);
-        if (!parsePort(providerText.mid(colon + 1), target.port)) return false;
+    // "host", "host:port", "[v6 address]:port" or a bare v6 address.
+    String server;
+    int port = 0;
+    if (!splitHostPort(providerText.view(), server, port)) return false;
+    if (port != 0) {
+        target.port = port;
         target.typedPort = true;
     }
     target.host = server;
@@ -161,10 +158,17 @@ void SmtpSender::failConnect(const String& errorText) {
     end(false, isStopRequested() ? String("Invio annullato") : "Connessione fallita. " + errorText);
 }
 
+bool SmtpSender::acceptCertificate(TcpClient& client) {
+    AcceptedCertificates* accepted = app_.acceptedCertificates();
+    return accepted && !isStopRequested() && askToAcceptCertificate(*accepted, progress_.handle(), client.certificateIssue());
+}
+
 void SmtpSender::run() {
     SmtpClient client;
     if (!prepare(client, "SmtpClient", false)) return;
-    if (client.connect("domain") != 0) return failConnect(client.errorText());
+    int32_t connected = client.connect("domain");
+    if (connected == kCertificateRefused && acceptCertificate(client)) connected = client.connect("domain");
+    if (connected != 0) return failConnect(client.errorText());
     progress_.setProgress(40);
     progress_.setText("Invio messaggio in corso...");
     int32_t rc = client.mailFrom(extractAddress(forms_.senderForm(draft_.sender).view()));
@@ -186,7 +190,9 @@ void SmtpSender::run() {
 void NntpSender::run() {
     NntpClient client;
     if (!prepare(client, "NntpClient", true)) return;
-    if (client.connect() != 0) return failConnect(client.errorText());
+    int32_t connected = client.connect();
+    if (connected == kCertificateRefused && acceptCertificate(client)) connected = client.connect();
+    if (connected != 0) return failConnect(client.errorText());
     int32_t rc = client.post();
     if (rc == 0) {
         progress_.setProgress(40);

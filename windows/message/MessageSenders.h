@@ -67,6 +67,9 @@ public:
 
     // A stop also ends a wait for the server, which no step boundary would.
     int32_t requestStop() override;
+    // A certificate the system does not vouch for: asks the user (over the
+    // progress dialog) and keeps it when accepted; true to connect again.
+    bool acceptCertificate(TcpClient& client);
 
 protected:
     void run() override;

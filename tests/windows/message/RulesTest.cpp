@@ -159,6 +159,9 @@ TEST(MessageRules, TheServerOfAnImmediateSend) {
         {"mail.host:25x", false, false, "", 0, false},
         {"mail.host:", false, false, "", 0, false},
         {"mail.host:-1", false, false, "", 0, false},
+        {"[2001:db8::25]:2525", false, true, "2001:db8::25", 2525, false},
+        {"[::1]", false, true, "::1", 25, false},
+        {"2001:db8::25", false, true, "2001:db8::25", 25, false},
     };
     for (const Case& c : cases) {
         SendTarget t;
