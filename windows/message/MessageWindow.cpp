@@ -251,9 +251,31 @@ intptr_t MessageWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t l
     }
 }
 
+namespace {
+// Set while a send or a save of the window runs; restored after it.
+class BusyWhile {
+public:
+    BusyWhile(bool& flag, bool busy) : flag_(flag), before_(flag) { flag_ = before_ || busy; }
+    ~BusyWhile() { flag_ = before_; }
+
+private:
+    bool& flag_;
+    bool before_;
+};
+}  // namespace
+
 intptr_t MessageWindow::onCommand(int code, uintptr_t wParam, intptr_t lParam) {
     const int id = commandId(wParam);
     const int notification = commandCode(wParam);
+    // A send or a save waits in a box or a progress dialog while the
+    // window's loop goes on. Clicks queued before those showed (a double
+    // click on "Invia") and any after the window closed itself must not do
+    // the work again.
+    const bool ownEdit = id == kSubjectBox || id == kTextBox;
+    if (!ownEdit && (busy_ || closed_)) return 0;
+    const bool sendsOrSaves = id == kCmdSend || id == kCmdSendNow || id == kCmdSave || id == kCmdSaveInFolder ||
+                              id == kCmdSaveToFile;
+    BusyWhile busy(busy_, sendsOrSaves);
     switch (id) {
     case kAddToButton: addRecipientFromEntry(RecipientTo); break;
     case kAddCcButton: addRecipientFromEntry(RecipientCc); break;
@@ -306,6 +328,11 @@ void MessageWindow::onRightClick(int controlId, WindowHandle) {
 }
 
 void MessageWindow::onClose() {
+    // The frame is disabled while a send or a save runs; a close that came
+    // through anyway would ask, save again or delete the attachment files
+    // under the sender.
+    if (busy_) return;
+    BusyWhile busy(busy_, true);
     if (modified_) {
         int answer = showMessageBox(handle(), "Salvare le modifiche apportate al messaggio?", "Avviso",
                                     MB_ICONWARNING | MB_YESNOCANCEL);

@@ -176,6 +176,7 @@ private:
     std::atomic<bool> closed_{false};
     std::atomic<AccessLoan*> loan_{nullptr};
     Subject* savedNotice_ = nullptr;
+    bool busy_ = false;   // a send or a save runs (window thread only)
     std::unique_ptr<MessageLoader> loader_;
     int lastFocusedList_ = 0;
     std::atomic<bool> loading_{false};

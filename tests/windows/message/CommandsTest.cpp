@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 #include "base/FileStream.h"
 #include "tests/windows/message/MessageWindowFixture.h"
 #include <QPrinter>
 #include "ui/PrintService.h"
+#include "tests/support/LoopbackListener.h"
 
 namespace {
 
@@ -133,6 +135,45 @@ TEST_F(Commands, TheDeferredSendGoesIntoTheOutboxWithItsPrivateLines) {
     EXPECT_NE(stored.find("\r\nFrom: \"Anna Rossi\" <anna@kesto.test>\r\n"), std::string::npos);
     EXPECT_EQ(stored.find("\r\nBcc:"), std::string::npos);
     EXPECT_NE(stored.find("\r\n\r\nCiao\r\n.punto"), std::string::npos);
+}
+
+// Clicks queued while a send runs (a double click on "Invia", the title
+// bar's close) reach the window only after it: they start no second send
+// and ask nothing.
+TEST_F(Commands, InputQueuedDuringASendIsNotActedOn) {
+    app.useOutbox();
+    {
+        OpenWindow w(app, fresh());
+        compose(w);
+        w.command(kCmdSend);
+        w.command(kCmdSend);
+        ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
+        EXPECT_NE(readFile(app.dir.file("Uscita/1.eml")), "");
+        EXPECT_EQ(readFile(app.dir.file("Uscita/2.eml")), "");   // one copy only
+    }
+    // A server that never greets keeps the send waiting.
+    int port = 0;
+    struct Listener {
+        int fd;
+        ~Listener() { if (fd >= 0) ::close(fd); }
+    } silent{listenOnLoopback(&port)};
+    ASSERT_GE(silent.fd, 0);
+    OpenWindow w(app, fresh());
+    compose(w);
+    type(w, kProviderBox, "127.0.0.1:" + std::to_string(port));
+    w.command(kCmdSendNow);
+    QWidget* d = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (d = progressDialog()) && progressText(d) == "Connessione in corso..."; }));
+    boxes.answer(IDNO);
+    w.w->post(WM_CLOSE, 0, 0);
+    // Handled once a message posted after it is.
+    w.w->post(kMsgSetRecipient, reinterpret_cast<uintptr_t>(new String("dopo@kesto.test")), 0);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kRecipientEntry) == "dopo@kesto.test"; }));
+    ASSERT_EQ(boxes.count(), 0u);
+    EXPECT_FALSE(w.closed());
+    QTest::mouseClick(progressButton(d), Qt::LeftButton);
+    EXPECT_TRUE(progressEndsWith("Invio annullato"));
+    EXPECT_FALSE(w.closed());
 }
 
 TEST_F(Commands, SaveInPlaceRewritesTheMessageOrKeepsItWhole) {
