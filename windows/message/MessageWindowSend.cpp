@@ -94,6 +94,8 @@ void MessageWindow::openFromFile() {
     String path;
     const FileFilter filter = {{"E-Mail (*.eml)", "*.eml"}, {"*.*", "*.*"}};
     if (!chooseFileToOpen(this, path, filter, "")) return;
+    // The file's message is not the folder's: "Salva" must not write over it.
+    forgetSourceFile();
     loader_->loadFile(path);
 }
 

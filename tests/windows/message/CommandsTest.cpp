@@ -221,6 +221,34 @@ TEST_F(Commands, SaveInPlaceRewritesTheMessageOrKeepsItWhole) {
     EXPECT_EQ(opener.events.load(), 1);
 }
 
+// A message opened from a file over one read from a folder is not that
+// folder's message: "Salva" asks for a folder instead of writing over it.
+TEST_F(Commands, AMessageOpenedFromAFileIsNotSavedOverTheFolderMessage) {
+    const std::string old = crlf({"From: bruno@kesto.test", "Subject: Vecchio", "", "testo"});
+    writeFile(app.dir.file("Posta/7.eml"), old);
+    FileStream file;
+    ASSERT_TRUE(file.open(String(app.dir.file("Posta/7.eml")), FileStream::ReadShared));
+    MessageWindowParams p;
+    p.newMessage = false;
+    p.source = &file;
+    p.sourceSize = file.size();
+    p.sourceFolder = "Posta";
+    p.sourceFile = "7.eml";
+    OpenWindow w(app, p);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "Vecchio" && !progressDialog(); }));
+    writeFile(app.dir.file("altro.eml"), crlf({"From: carla@kesto.test", "Subject: Altro", "", "altro testo"}));
+    files.open = {app.dir.file("altro.eml")};
+    w.command(kCmdOpenFile);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "Altro" && !progressDialog(); }));
+    w.command(kCmdSave);
+    QWidget* ask = waitForWindow("Selezione cartella");
+    ASSERT_NE(ask, nullptr);
+    QTest::keyClick(ask, Qt::Key_Escape);
+    spinUntil([] { return visibleWindow("Selezione cartella") == nullptr; });
+    EXPECT_EQ(readFile(app.dir.file("Posta/7.eml")), old);
+    EXPECT_FALSE(w.closed());
+}
+
 TEST_F(Commands, SendingAMessageReadFromTheOutboxRewritesIt) {
     app.useOutbox();
     const std::string stored = crlf({"X-Kesto-Tmp-Provider: Locale", "X-Kesto-Tmp-SentFolder: Inviata",
