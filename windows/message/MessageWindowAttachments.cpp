@@ -1,5 +1,6 @@
 // The attachment commands, the right-button word of the text and the
 // sender's entry in the address book: quick work on the window's thread.
+#include <algorithm>
 #include <cerrno>
 #include "base/FileStream.h"
 #include "base/MessageBox.h"
@@ -25,6 +26,16 @@ constexpr int kCmdOpenWord = 1;
 String fileNameOf(const String& path) {
     int slash = path.rfind("/");
     return slash < 0 ? path : path.mid(slash + 1);
+}
+
+// The name the save dialog starts on for a received file: the sender wrote
+// it, so only its last part counts (a "/" or "\\" in it would otherwise pick
+// the folder the file lands in).
+String offeredName(const String& name) {
+    const int slash = std::max(name.rfind("/"), name.rfind("\\"));
+    String last = slash < 0 ? name : name.mid(slash + 1);
+    if (last.equals(".") || last.equals("..")) last.clear();
+    return last.left(kMaxPathLength);
 }
 }  // namespace
 
@@ -66,7 +77,7 @@ void MessageWindow::openAttachmentAsText() {
 void MessageWindow::saveAttachment() {
     String name, path;
     if (selectedAttachment(name, path) < 0) return;
-    String target = name.left(kMaxPathLength);
+    String target = offeredName(name);
     if (!chooseFileToSave(this, target, {{"*.*", "*.*"}}, "")) return;
     if (!copyFileAtomically(path, target, 0644))
         showMessageBox(handle(), "Copia fallita.", "Errore", MB_ICONERROR);

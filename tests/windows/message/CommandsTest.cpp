@@ -375,6 +375,40 @@ TEST_F(Commands, ForwardInPlaceKeepsTheAttachments) {
     EXPECT_EQ(w.rows(kAttachmentList).size(), 1u);
 }
 
+// A received file name is the sender's text: the save dialog starts on its
+// last part only, never on a folder the name points to.
+TEST_F(Commands, SavingAReceivedAttachmentOffersOnlyItsName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"../../.config/autostart/avvio.desktop", "avvio.desktop"},
+        {"/home/anna/.profile", ".profile"},
+        {"..", ""},
+        {"lettera.pdf", "lettera.pdf"},
+    };
+    for (const auto& [name, offered] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(app.dir.file("m.eml"),
+                  crlf({"From: bruno@kesto.test", "Subject: Allegato", "MIME-Version: 1.0",
+                        "Content-Type: multipart/mixed; boundary=\"B\"", "", "--B", "Content-Type: text/plain", "",
+                        "vedi", "--B", std::string("Content-Type: application/octet-stream; name=\"") + name + "\"",
+                        "Content-Transfer-Encoding: base64", "", "ZGF0aQ==", "--B--"}));
+        files.open = {app.dir.file("m.eml")};
+        files.presetSave = "(none)";
+        MessageWindowParams p;
+        p.newMessage = false;
+        OpenWindow w(app, p);
+        w.command(kCmdOpenFile);
+        ASSERT_TRUE(spinUntil([&] {
+            const std::vector<std::string> rows = w.rows(kAttachmentList);
+            return rows.size() == 1 && rows[0].back() != '|' && !progressDialog();   // decoded into its file
+        }));
+        auto* view = w.child<QTreeView>(kAttachmentList);
+        view->setCurrentIndex(view->model()->index(0, 0));
+        w.command(kCmdSaveAttachment);
+        ASSERT_TRUE(spinUntil([&] { return files.presetSave != "(none)"; }));
+        EXPECT_EQ(files.presetSave, offered);
+    }
+}
+
 TEST_F(Commands, ClosingAsksOnlyAfterChanges) {
     {
         MessageWindowParams p;
