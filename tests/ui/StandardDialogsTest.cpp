@@ -216,8 +216,9 @@ TEST_F(StandardDialogs, ProgressDialogCancelEscalatesAgainstAWorkerThatIgnoresSt
     ASSERT_TRUE(spinUntil([&] { return d.cancelState() == ProgressDialog::Terminated; }));
     spinUntil([&] { return button->text() == "&Termina"; });
     EXPECT_EQ(label->text(), "Interruzione in corso...");
+    // The dialog's thread sets the texts first and terminates the worker after.
+    EXPECT_TRUE(spinUntil([&] { return worker.exitCode() == -1; }));
     EXPECT_FALSE(worker.isRunning());
-    EXPECT_EQ(worker.exitCode(), -1);
     EXPECT_EQ(result.load(), -1);   // still open
 
     QTest::mouseClick(button, Qt::LeftButton);
