@@ -26,6 +26,8 @@ MessageWindowThread::~MessageWindowThread() = default;
 
 void MessageWindowThread::onNotify(int32_t cookie, int32_t event, void*) {
     if (cookie != kRegistryCookie || event != kFontsChangedEvent) return;
+    // Held while posting: the window is not destroyed between the look and the post.
+    std::lock_guard<std::mutex> hold(shownLock_);
     MessageWindow* w = shown_.load();
     if (w && app_.uiFont()) w->post(kMsgSetFont, reinterpret_cast<uintptr_t>(app_.uiFont()), 1);
 }
@@ -70,7 +72,10 @@ void MessageWindowThread::run() {
     window_->activate();
     shown_ = window_.get();
     pump();
-    shown_ = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(shownLock_);
+        shown_ = nullptr;
+    }
     window_->hide();
     app_.windowRegistry().detach(this);
     if (params_.opener) detach(params_.opener);

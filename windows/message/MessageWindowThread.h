@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include "base/Subject.h"
 #include "base/WindowThread.h"
 #include "windows/MessageWindowOpener.h"
@@ -34,5 +35,6 @@ private:
     bool deleteWhenDone_;
     std::unique_ptr<MessageWindow> window_;
     std::atomic<MessageWindow*> shown_{nullptr};
+    std::mutex shownLock_;   // a fonts notice posts to the window under it
     std::atomic<bool> ended_{false};
 };
