@@ -210,7 +210,7 @@ TEST_F(StandardDialogs, ProgressDialogCancelEscalatesAgainstAWorkerThatIgnoresSt
     ASSERT_TRUE(spinUntil([&] { return d.cancelState() == ProgressDialog::StopRequested; }));
     spinUntil([&] { return button->text() == "&Interrompi"; });
     EXPECT_EQ(label->text(), "Annullamento in corso...");
-    EXPECT_TRUE(worker.isStopRequested());
+    EXPECT_TRUE(spinUntil([&] { return worker.isStopRequested(); }));   // asked after the texts
 
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return d.cancelState() == ProgressDialog::Terminated; }));
