@@ -61,7 +61,7 @@ void MessageWindow::attachFiles() {
 void MessageWindow::openAttachment() {
     String name, path;
     if (selectedAttachment(name, path) < 0) return;
-    if (showMessageBox(handle(), "L'apertura di un file pu\xF9 causare un'infezione da virus. Continuare?", "Avviso",
+    if (showMessageBox(handle(), "L'apertura di un file pu\xF2 causare un'infezione da virus. Continuare?", "Avviso",
                        MB_ICONWARNING | MB_YESNO) != IDYES)
         return;
     runFile(path, "open");
@@ -90,7 +90,7 @@ void MessageWindow::offerWordOfText() {
     Menu menu;
     if (!menu.createPopup() || !menu.appendItem(kCmdOpenWord, "Apri " + word)) return;
     if (menu.popupAtCursor(*this, -1, true) != kCmdOpenWord) return;
-    if (showMessageBox(handle(), "Questa operazione pu\xF9 causare un'infezione da virus. Continuare?", "Avviso",
+    if (showMessageBox(handle(), "Questa operazione pu\xF2 causare un'infezione da virus. Continuare?", "Avviso",
                        MB_ICONWARNING | MB_YESNO) != IDYES)
         return;
     runFile(word, "open");

@@ -409,6 +409,23 @@ TEST_F(Commands, SavingAReceivedAttachmentOffersOnlyItsName) {
     }
 }
 
+TEST_F(Commands, OpeningAnAttachmentWarnsFirst) {
+    writeFile(app.dir.file("allegato.txt"), "dati");
+    files.open = {app.dir.file("allegato.txt")};
+    OpenWindow w(app, fresh());
+    w.command(kCmdAttach);
+    ASSERT_TRUE(spinUntil([&] { return w.rows(kAttachmentList).size() == 1; }));
+    auto* view = w.child<QTreeView>(kAttachmentList);
+    view->setCurrentIndex(view->model()->index(0, 0));
+    boxes.answer(IDNO);
+    w.command(kCmdOpenAttachment);
+    ASSERT_TRUE(spinUntil([&] { return boxes.count() == 1; }));
+    const ScriptedBoxes::Box box = boxes.taken().back();
+    EXPECT_EQ(box.text, "L'apertura di un file pu\xF2 causare un'infezione da virus. Continuare?");
+    EXPECT_EQ(box.caption, "Avviso");
+    EXPECT_EQ(box.flags, static_cast<uint32_t>(MB_ICONWARNING | MB_YESNO));
+}
+
 TEST_F(Commands, ClosingAsksOnlyAfterChanges) {
     {
         MessageWindowParams p;
