@@ -6,6 +6,7 @@
 #include "base/MessageBox.h"
 #include "ui/Control.h"
 #include "ui/Cp1252.h"
+#include "ui/Utf8Text.h"
 #include "ui/GuiLoop.h"
 #include "ui/GuiThread.h"
 #include "ui/LargeText.h"
@@ -246,6 +247,14 @@ String Dialog::itemText(int controlId) const {
 
 void Dialog::setItemText(int controlId, const String& text) {
     largetext::setText([this, controlId] { return controlWidget(controlId); }, toQt(text));
+}
+
+String Dialog::itemTextUtf8(int controlId) const {
+    return fromQtUtf8(largetext::text([this, controlId] { return controlWidget(controlId); }));
+}
+
+void Dialog::setItemTextUtf8(int controlId, const String& utf8) {
+    largetext::setText([this, controlId] { return controlWidget(controlId); }, toQtUtf8(utf8));
 }
 
 int32_t Dialog::itemInt(int controlId) const {

@@ -50,6 +50,9 @@ public:
     QWidget* controlWidget(int controlId) const;   // GUI thread only
     String itemText(int controlId) const;
     void setItemText(int controlId, const String& text);
+    // The same for message text, as UTF-8 (ui/Utf8Text.h).
+    String itemTextUtf8(int controlId) const;
+    void setItemTextUtf8(int controlId, const String& utf8);
     int32_t itemInt(int controlId) const;
     void setItemInt(int controlId, int32_t value);
     void checkItem(int controlId, bool checked);

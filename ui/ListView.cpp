@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include "ui/Cp1252.h"
+#include "ui/Utf8Text.h"
 #include "ui/GuiThread.h"
 #include "ui/ListViewWidget.h"
 #include "ui/ImageStrip.h"
@@ -45,6 +46,22 @@ int ListView::insertColumn(int index, const String& title, int width, bool width
     return result;
 }
 
+void ListView::setColumnUtf8(int column) {
+    if (column < 0) return;
+    if (utf8Columns_.size() <= static_cast<size_t>(column)) utf8Columns_.resize(static_cast<size_t>(column) + 1);
+    utf8Columns_[static_cast<size_t>(column)] = true;
+}
+
+QString ListView::cellToQt(int column, const String& text) const {
+    const bool utf8 = column >= 0 && static_cast<size_t>(column) < utf8Columns_.size() && utf8Columns_[static_cast<size_t>(column)];
+    return utf8 ? toQtUtf8(text) : toQt(text);
+}
+
+String ListView::cellFromQt(int column, const QString& text) const {
+    const bool utf8 = column >= 0 && static_cast<size_t>(column) < utf8Columns_.size() && utf8Columns_[static_cast<size_t>(column)];
+    return utf8 ? fromQtUtf8(text) : fromQt(text);
+}
+
 int ListView::insertItem(int index) {
     flushIfQueued();
     int result = -1;
@@ -62,7 +79,7 @@ int ListView::insertItem(int index) {
 bool ListView::setItemText(int row, int column, const String& text) {
     flushIfQueued();
     bool ok = false;
-    QString t = toQt(text);
+    QString t = cellToQt(column, text);
     gui::invoke([&] {
         ListViewModel* m = model();
         ListViewModel::Row* r = m ? m->row(row) : nullptr;
@@ -80,7 +97,7 @@ String ListView::getItemText(int row, int column) const {
     gui::invoke([&] {
         if (ListViewModel* m = model()) t = m->text(row, column).left(511);
     });
-    return fromQt(t);
+    return cellFromQt(column, t);
 }
 
 bool ListView::setImageList(int bitmapId, int imageWidth, ImageListKind) {
@@ -311,7 +328,7 @@ int ListView::findByText(int column, const String& text) const {
         ListViewModel* m = model();
         if (!m) return;
         for (int i = 0; i < m->count() && row < 0; ++i)
-            if (equalsIgnoreCase(fromQt(m->text(i, column)).view(), text.view())) row = i;
+            if (equalsIgnoreCase(cellFromQt(column, m->text(i, column)).view(), text.view())) row = i;
     });
     return row;
 }
@@ -363,7 +380,8 @@ void ListView::flushQueuedRows() {
     for (size_t i = 0; i < queued_.size(); ++i) {
         rows[i].key = queued_[i].key;
         rows[i].texts.reserve(queued_[i].texts.size());
-        for (const String& t : queued_[i].texts) rows[i].texts.push_back(toQt(t));
+        for (size_t c = 0; c < queued_[i].texts.size(); ++c)
+            rows[i].texts.push_back(cellToQt(static_cast<int>(c), queued_[i].texts[c]));
         if (queued_[i].image >= 0) rows[i].images.assign(1, queued_[i].image);
     }
     queued_.clear();
@@ -412,7 +430,7 @@ int ListView::applyChanges(std::vector<CellChange>& changes) {
             }
     std::vector<QString> texts(onWidget.size());
     for (size_t i = 0; i < onWidget.size(); ++i)
-        if (!onWidget[i]->isImage) texts[i] = toQt(onWidget[i]->text);
+        if (!onWidget[i]->isImage) texts[i] = cellToQt(onWidget[i]->column, onWidget[i]->text);
     gui::invoke([&] {
         ListViewModel* m = model();
         if (!m) return;

@@ -25,6 +25,7 @@
 #include "ui/Control.h"
 
 class ListViewModel;
+class QString;
 class ListViewWidget;
 
 // One row for appendRows: its texts, the image of its first column (-1
@@ -46,6 +47,10 @@ public:
     // is first shown (see ListViewWidget).
     int insertColumn(int index, const String& title, int width, bool widthIsPercent);
     int insertItem(int index);                       // -1: at the end
+    // The column's texts are message text, UTF-8 (ui/Utf8Text.h), in every
+    // operation that sets or reads them; the other columns' are the
+    // program's own, Windows-1252. Call before the column gets texts.
+    void setColumnUtf8(int column);
     bool setItemText(int row, int column, const String& text);
     String getItemText(int row, int column) const;   // at most 511 characters
     bool setImageList(int bitmapId, int imageWidth, ImageListKind kind);
@@ -107,6 +112,9 @@ private:
     ListViewModel* model() const;        // GUI thread
     void flushIfQueued() const;
     void showSortImage();
+    QString cellToQt(int column, const String& text) const;
+    String cellFromQt(int column, const QString& text) const;
+    std::vector<bool> utf8Columns_;
     struct CellChange {
         Key key;
         int column;

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include "ui/Cp1252.h"
+#include "ui/Utf8Text.h"
 #include "ui/GuiThread.h"
 
 namespace {
@@ -21,8 +22,13 @@ bool RequestDialog::onInitDialog() {
     return Dialog::onInitDialog();
 }
 
-void RequestDialog::setText(const String& text) {
-    QString t = toQt(text);
+void RequestDialog::setText(const String& text) { setEditText(toQt(text)); }
+
+void RequestDialog::setTextUtf8(const String& utf8) { setEditText(toQtUtf8(utf8)); }
+
+String RequestDialog::getTextUtf8() const { return itemTextUtf8(kEdit); }
+
+void RequestDialog::setEditText(const QString& t) {
     gui::invoke([&] {
         if (auto* edit = qobject_cast<QLineEdit*>(controlWidget(kEdit))) {
             edit->setText(t);

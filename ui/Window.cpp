@@ -10,6 +10,7 @@
 #include "ui/Icons.h"
 #include "ui/LargeText.h"
 #include "ui/Cp1252.h"
+#include "ui/Utf8Text.h"
 #include "ui/GuiThread.h"
 #include "ui/WidgetText.h"
 #include "ui/WindowRegistry.h"
@@ -193,6 +194,25 @@ String Window::text() const {
 
 void Window::setText(const String& text) {
     largetext::setText([this] { return widget(); }, toQt(text));
+}
+
+String Window::textUtf8() const {
+    return fromQtUtf8(largetext::text([this] { return widget(); }));
+}
+
+void Window::setTextUtf8(const String& utf8) {
+    largetext::setText([this] { return widget(); }, toQtUtf8(utf8));
+}
+
+String Window::selectedTextUtf8() const {
+    QString t;
+    gui::invoke([&] { t = widgets::selectedText(widget()); });
+    return fromQtUtf8(t);
+}
+
+void Window::replaceSelectionUtf8(const String& utf8) {
+    QString t = toQtUtf8(utf8);
+    gui::invoke([&] { widgets::replaceSelection(widget(), t); });
 }
 
 int32_t Window::intValue() const {

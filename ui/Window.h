@@ -93,6 +93,11 @@ public:
     // --- widget operations (any thread) ---
     String text() const;
     void setText(const String& text);
+    // Message text: the same as UTF-8 (ui/Utf8Text.h).
+    String textUtf8() const;
+    void setTextUtf8(const String& utf8);
+    String selectedTextUtf8() const;
+    void replaceSelectionUtf8(const String& utf8);
     int32_t intValue() const;            // leading decimal number, 0 when none
     void setIntValue(int32_t value);
     String selectedText() const;         // edits: the selected part
