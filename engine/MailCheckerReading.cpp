@@ -3,6 +3,7 @@
 #include "engine/MailboxAccess.h"
 #include "engine/MailboxWindowLink.h"
 #include "engine/WorkerTexts.h"
+#include "mail/DisplayText.h"
 #include "mail/HtmlText.h"
 #include "mail/Message.h"
 #include "base/StringStream.h"
@@ -11,6 +12,12 @@ namespace {
 
 bool isHtml(const Message& message) {
     return message.part.subtype.equalsIgnoreCase("html");
+}
+
+// A recipient as the preview shows it (UTF-8): the address book's name
+// (Windows-1252), else the message's own text with its encoded words decoded.
+String shownRecipient(const String& raw, const String& named) {
+    return named == raw ? displayHeader(raw.view()) : displayText(named.view(), "windows-1252");
 }
 
 }  // namespace
@@ -62,17 +69,21 @@ void MailChecker::preview(int32_t n, intptr_t flags) {
             if (html)
                 body = htmlToText(body);
         }
+        // The part's bytes in its charset become the preview's text (UTF-8).
+        body = displayText(body.view(), message.part.charset.view());
     }
     bool complete = drainAccess();
 
-    String text = String(WorkerText::PreviewSubject) + message.subject.view() + "\r\n";
+    // The preview is display text (UTF-8); the program's own parts are ASCII.
+    String text = String(WorkerText::PreviewSubject) + displaySubject(message).view() + "\r\n";
     if (!message.to.isEmpty()) {
         text += WorkerText::PreviewTo;
         int32_t shown = message.recipients.count() < 3 ? message.recipients.count() : 3;
         for (int32_t i = 0; i < shown; ++i) {
             if (i > 0)
                 text += ", ";
-            text += window_->contactDisplayName(*message.recipients.get<String>(i)).view();
+            const String& recipient = *message.recipients.get<String>(i);
+            text += shownRecipient(recipient, window_->contactDisplayName(recipient)).view();
         }
         if (message.recipients.count() > 3)
             text += WorkerText::PreviewMoreRecipients;
@@ -81,7 +92,7 @@ void MailChecker::preview(int32_t n, intptr_t flags) {
     if (!message.newsgroups.isEmpty())
         text += String(WorkerText::PreviewNewsgroups) + message.newsgroups.view() + "\r\n\r\n";
     if (withRaw)
-        text += raw.view();
+        text += displayText(raw.view()).view();
     if (withBody) {
         if (message.multipart)
             text += WorkerText::PreviewHasAttachments;
@@ -117,7 +128,7 @@ void MailChecker::detail(int32_t n) {
         log(access_->errorText());
         return;
     }
-    window_->setPreviewText(String(WorkerText::DetailTitle) + lines.view());
+    window_->setPreviewText(String(WorkerText::DetailTitle) + displayText(lines.view()).view());
     log(WorkerText::Ok);
 }
 

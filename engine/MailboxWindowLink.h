@@ -21,6 +21,7 @@ public:
     virtual WindowHandle mainWindowHandle() { return 0; }
 
     virtual void clearMessageList() = 0;
+    // Display text (UTF-8, mail/DisplayText.h).
     virtual void setPreviewText(const String& text) = 0;
     // The highest message number the user has seen; messages above it are new.
     virtual int32_t readMark() = 0;

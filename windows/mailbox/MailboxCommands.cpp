@@ -6,6 +6,7 @@
 #include "config/Configuration.h"
 #include "engine/FolderAccess.h"
 #include "engine/MailboxAccess.h"
+#include "mail/DisplayText.h"
 #include "ui/FileRunner.h"
 #include "ui/FontChoice.h"
 #include "ui/Menu.h"
@@ -171,9 +172,9 @@ void MailboxWindow::find(bool next) {
         RequestDialog ask;
         if (ask.create(ownerLoop(), this, "Trova oggetto") != 0)
             return;
-        ask.setText(searchText_);
+        ask.setTextUtf8(searchText_);
         int answer = ask.runModal();
-        String text = ask.getText();
+        String text = ask.getTextUtf8();
         ask.destroy();
         if (answer != IDOK || text.isEmpty())
             return;
@@ -181,8 +182,7 @@ void MailboxWindow::find(bool next) {
     } else {
         from = lastHit_ + 1;
     }
-    String wanted = searchText_;
-    wanted.upper();
+    const String wanted = foldCase(searchText_.view());
     int hit = list_.findSubject(wanted, from);
     lastHit_ = hit;
     if (hit < 0) {

@@ -3,6 +3,7 @@
 #include "config/AddressBook.h"
 #include "config/Configuration.h"
 #include "mail/Address.h"
+#include "mail/DisplayText.h"
 #include "mail/MailDate.h"
 #include "mail/Message.h"
 
@@ -15,6 +16,17 @@ String shortDate(const SystemTime& local) {
 
 bool plausible(const SystemTime& t) {
     return t.year > 0 && t.month >= 1 && t.month <= 12 && t.day >= 1;
+}
+
+// A name from the configuration or the address book (Windows-1252) as the
+// list shows it (UTF-8).
+String shownName(const String& configured) { return displayText(configured.view(), "windows-1252"); }
+
+// What a column shows for an address text: the name the book or the
+// configuration gives it (`named`, Windows-1252), or the part of the
+// message's own display text they kept (UTF-8, always a piece of it).
+String shownAddress(const String& named, const String& display) {
+    return display.find(named.view()) >= 0 ? named : shownName(named);
 }
 
 }  // namespace
@@ -69,25 +81,32 @@ MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configur
     MailboxRowTexts texts;
     row.number = number;
     row.size = message.size;
-    texts.subject = message.subject;
+    // The list's Oggetto, Mittente and Destinatario are display text (UTF-8);
+    // From and Reply-To stay as they came, for the replies' addresses.
+    texts.subject = displaySubject(message);
     texts.from = message.from;
     texts.replyTo = message.replyTo;
     texts.newsgroups = message.newsgroups;
     row.toCount = message.to.isEmpty() ? 0 : message.recipients.count();
     row.ccCount = message.ccList.count();
 
-    if (Signature* own = configuration.findSignatureByEmail(extractAddress(message.from.view()).view()))
-        texts.sender = own->alias;
-    else
-        texts.sender = book.contactDisplayName(message.from, true);
+    if (Signature* own = configuration.findSignatureByEmail(extractAddress(message.from.view()).view())) {
+        texts.sender = shownName(own->alias);
+    } else {
+        const String from = displayFrom(message);
+        texts.sender = shownAddress(book.contactDisplayName(from, true), from);
+    }
 
     if (message.to.isEmpty()) {
         Mailbox* group = configuration.findMailboxByUser(message.newsgroups.view());
-        texts.recipient = group ? group->name : message.newsgroups;
+        texts.recipient = shownName(group ? group->name : message.newsgroups);
     } else {
-        texts.recipient = book.contactDisplayName(message.to, false);
-        if (texts.recipient == message.to)
-            texts.recipient = configuration.senderDisplayName(message.to);
+        const String to = displayTo(message);
+        texts.recipient = book.contactDisplayName(to, false);
+        if (texts.recipient == to)
+            texts.recipient = shownAddress(configuration.senderDisplayName(to), to);
+        else
+            texts.recipient = shownName(texts.recipient);
     }
 
     if (!message.date.isEmpty()) {
@@ -102,9 +121,9 @@ MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configur
 }
 
 namespace {
-void appendUpper(std::string& out, std::string_view text) {
-    for (char c : text)
-        out.push_back(upperChar(c));
+// Case does not count, in any script: the display texts folded.
+void appendFolded(std::string& out, std::string_view text) {
+    out.append(foldCase(text).view());
 }
 }  // namespace
 
@@ -121,18 +140,18 @@ RowSortKey rowSortKey(const MailboxRow& row, int column) {
         key.first = row.when;
         break;
     case MailboxColumn::Sender:
-        appendUpper(key.text, row.sender());
+        appendFolded(key.text, row.sender());
         break;
     case MailboxColumn::Recipient:
-        appendUpper(key.text, row.recipient());
+        appendFolded(key.text, row.recipient());
         break;
     case MailboxColumn::Subject:
         // A thread stays together under its recipient: the original first,
         // then the answers in the order they were written. The zero byte
         // ends the recipient below any character, as a shorter text would.
-        appendUpper(key.text, row.recipient());
+        appendFolded(key.text, row.recipient());
         key.text.push_back('\0');
-        appendUpper(key.text, row.subjectKey());
+        appendFolded(key.text, row.subjectKey());
         key.first = row.prefixRemoved ? 1 : 0;
         key.second = row.when;
         break;

@@ -1,5 +1,6 @@
 #pragma once
-// One row of the mailbox window's message list: what the list shows, and the
+// One row of the mailbox window's message list: what the list shows (the
+// subject, sender and recipient as display text, UTF-8), and the
 // few header fields the window's commands read later (reply rules, find,
 // sorting). A row keeps these rather than the parser's whole Message, so
 // that a list of 100,000 messages stays small.
@@ -86,8 +87,9 @@ MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configur
 // blanks at both ends.
 void subjectSortKey(std::string_view subject, int32_t& start, int32_t& length, bool& prefixRemoved);
 
-// What a column sorts a row by: a text compared byte by byte (upper-cased,
-// so that case does not count), then two numbers. Built once per row and
+// What a column sorts a row by: a text compared byte by byte (case-folded
+// display text, mail/DisplayText.h foldCase, so that case does not count in
+// any script), then two numbers. Built once per row and
 // sort, so that a sort of 100,000 rows compares plain bytes.
 struct RowSortKey {
     std::string text;

@@ -256,7 +256,7 @@ intptr_t MailboxWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t l
         return 0;
     case MailboxSelf::SetPreview: {
         std::unique_ptr<String> text = takeOver<String>(wParam);
-        preview_.setText(*text);
+        preview_.setTextUtf8(*text);
         return 0;
     }
     case MailboxSelf::ShowNormal:

@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 #include <thread>
+#include "mail/DisplayText.h"
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
 #include "ui/ListViewWidget.h"
@@ -33,6 +34,8 @@ ListViewModel* MessageList::listModel() const {
 }
 
 void MessageList::addColumns() {
+    for (int c : {MailboxColumn::Subject, MailboxColumn::Sender, MailboxColumn::Recipient})
+        setColumnUtf8(c);
     for (int c = 0; c < MailboxColumn::Count; ++c)
         insertColumn(c, kColumnTitles[c], kColumnShares[c], true);
 }
@@ -145,7 +148,7 @@ void MessageList::sortByColumn(int column, bool descending) {
     });
 }
 
-int MessageList::findSubject(const String& upperText, int from) const {
+int MessageList::findSubject(const String& foldedText, int from) const {
     const_cast<MessageList*>(this)->flushRows();
     int found = -1;
     gui::invoke([&] {
@@ -157,9 +160,8 @@ int MessageList::findSubject(const String& upperText, int from) const {
             auto it = rows_.find(static_cast<int32_t>(m->row(i)->key));
             if (it == rows_.end())
                 continue;
-            subject = String(it->second.subject());
-            subject.upper();
-            if (subject.find(upperText.view()) >= 0)
+            subject = foldCase(it->second.subject());
+            if (subject.find(foldedText.view()) >= 0)
                 found = i;
         }
     });

@@ -50,8 +50,9 @@ public:
     void sortByColumn(int column, bool descending);
     int sortedColumn() const { return sortedColumn_; }
     bool sortedDescending() const { return descending_; }
-    // First row at or after `from` whose subject contains `upperText` (upper-cased); -1.
-    int findSubject(const String& upperText, int from) const;
+    // First row at or after `from` whose subject contains `foldedText`
+    // (display text folded by foldCase, so case does not count); -1.
+    int findSubject(const String& foldedText, int from) const;
 
     intptr_t onReflectedNotify(int code, const NotifyRecord& record) override;
 
