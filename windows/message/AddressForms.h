@@ -3,12 +3,25 @@
 // contact aliases, newsgroup mailbox names) into header values and back.
 // Every lookup goes by name without regard to case; a name that is not found
 // stands for itself.
+//
+// The window's texts are message text (UTF-8: what the user types, what a
+// received message says); the configuration's names are Windows-1252. Every
+// text given and returned here is UTF-8; the lookups compare in 1252.
 
 #include <vector>
 #include "base/String.h"
 
 class AddressBook;
 class Configuration;
+
+// A name from the configuration (Windows-1252) as UTF-8.
+String shownName(const String& configured);
+// A UTF-8 text as the configuration spells it: Windows-1252 when it fits,
+// else the text as it is (then no name matches it).
+String configName(const String& utf8);
+// A UTF-8 text for the program's own boxes and questions (Windows-1252; a
+// character 1252 lacks shows as "?").
+String programText(const String& utf8);
 
 class AddressForms {
 public:

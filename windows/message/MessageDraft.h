@@ -1,7 +1,9 @@
 #pragma once
 // What the message window holds, taken from its controls on the window's
 // thread before an operation starts: the workers compose, check and print
-// from this copy instead of reading widgets while the user waits.
+// from this copy instead of reading widgets while the user waits. The
+// sender, recipients, subject and text are UTF-8, as the widgets hold them;
+// the provider and the date are the program's own (Windows-1252).
 
 #include <vector>
 #include "base/String.h"

@@ -7,6 +7,7 @@
 #include "mail/Address.h"
 #include "config/Configuration.h"
 #include "engine/MailboxAccess.h"
+#include "mail/DisplayText.h"
 #include "mail/HtmlText.h"
 #include "mail/MailDate.h"
 #include "mail/Message.h"
@@ -109,7 +110,8 @@ int32_t Loading::run() {
         result = readSinglePart(prefix);
     }
     // What was read stays in the window, also after a failure or a stop.
-    w_.textBox().setText(text_);
+    // text_ is display text (UTF-8), as every message text the window shows.
+    w_.textBox().setTextUtf8(text_);
     if (result == Loaded && isReplyMode(mode_)) w_.insertSignature(false);
     w_.updateCounter();
     return result;
@@ -118,13 +120,13 @@ int32_t Loading::run() {
 void Loading::applyHeaders() {
     if (!m_.newsgroups.isEmpty()) w_.applyNewsMode(mode_ == kMessageModeShow || mode_ == kMessageModeReplyAll);
     if (mode_ == kMessageModeShow) w_.dateBox().setText(parseMailDate(m_.date.view()).dateTimeText("gg/mm/aaaa"));
-    String subject = m_.subject;
+    String subject = displaySubject(m_);
     if (mode_ == kMessageModeForward) subject = forwardSubject(subject);
     else if (mode_ != kMessageModeShow) subject = replySubject(subject);
-    w_.subjectBox().setText(subject);
+    w_.subjectBox().setTextUtf8(subject);
     if (w_.newsMode() && (mode_ == kMessageModeShow || mode_ == kMessageModeReplyAll))
         w_.setReferences(m_.references.isEmpty() ? m_.messageId : m_.references + " " + m_.messageId.view());
-    w_.setReplyToAddress(m_.replyTo);
+    w_.setReplyToAddress(displayReplyTo(m_));
     if (!m_.provider.isEmpty() || mode_ == kMessageModeShow) w_.providerBox().setText(m_.provider);
     w_.setCopyFolder(m_.sentFolder, mode_ == kMessageModeShow);
 }
@@ -142,7 +144,7 @@ void Loading::applyRecipients(String& noted) {
             const bool own = forms.isOwnAddress(entry);
             if (own && ++owned == 1) noted = forms.configuration().findSignatureByEmail(extractAddress(entry.view()).view())->alias;
             if (mode_ == kMessageModeShow || (mode_ == kMessageModeReplyAll && !own))
-                w_.addRecipientRow(kinds[l], forms.receivedAddressDisplay(entry, news));
+                w_.addRecipientRow(kinds[l], forms.receivedAddressDisplay(displayHeader(entry.view()), news));
         }
     if (owned != 1) noted.clear();
 }
@@ -150,34 +152,36 @@ void Loading::applyRecipients(String& noted) {
 void Loading::applySender(const String& noted) {
     const AddressForms& forms = w_.forms();
     if (mode_ == kMessageModeShow) {
-        w_.senderBox().setText(forms.receivedSenderDisplay(m_.from));
+        w_.senderBox().setTextUtf8(forms.receivedSenderDisplay(displayFrom(m_)));
         return;
     }
     if (noted.isEmpty()) w_.putDefaultSender();
     else w_.senderBox().setText(noted);
-    if (mode_ == kMessageModeReplyTo) w_.recipientEntry().setText(forms.receivedAddressDisplay(m_.replyTo, false));
+    if (mode_ == kMessageModeReplyTo) w_.recipientEntry().setTextUtf8(forms.receivedAddressDisplay(displayReplyTo(m_), false));
     else if (mode_ == kMessageModeReply || (mode_ == kMessageModeReplyAll && !w_.newsMode()))
-        w_.recipientEntry().setText(forms.receivedAddressDisplay(m_.from, false));
+        w_.recipientEntry().setTextUtf8(forms.receivedAddressDisplay(displayFrom(m_), false));
 }
 
 String Loading::quoteHeader() {
     if (mode_ == kMessageModeForward) {
         ForwardedFields f;
-        f.sender = m_.from;
-        f.to = m_.to;
-        f.cc = m_.cc;
+        f.sender = displayFrom(m_);
+        f.to = displayTo(m_);
+        f.cc = displayCc(m_);
         f.newsgroups = m_.newsgroups;
-        f.date = m_.date;
-        f.subject = m_.subject;
+        f.date = displayHeader(m_.date.view());
+        f.subject = displaySubject(m_);
         return "\r\n\r\n" + forwardHeader(f);
     }
-    if (mode_ == kMessageModeReplyAll || mode_ == kMessageModeReplyTo) return m_.from + kWroteSuffix + "\r\n";
+    if (mode_ == kMessageModeReplyAll || mode_ == kMessageModeReplyTo) return displayFrom(m_) + kWroteSuffix + "\r\n";
     return String();
 }
 
 int Loading::readTextPart(std::string_view prefix) {
-    StringStream sink(text_);
-    if (!m_.readBody(source_, sink, nullptr, prefix)) return LoadFailed;
+    DisplayTextSink sink(text_, m_.part.charset.view());
+    const bool read = m_.readBody(source_, sink, nullptr, prefix);
+    sink.finish();
+    if (!read) return LoadFailed;
     bodyAdded_ = true;
     showProgress();
     return failed() ? LoadFailed : Loaded;
@@ -205,7 +209,7 @@ int Loading::readHtmlPart() {
         first = false;
         if (!ended) break;
     }
-    text_ += htmlToText(html.view()).view();
+    text_ += displayText(htmlToText(html.view()).view(), m_.part.charset.view()).view();
     bodyAdded_ = true;
     w_.addAttachmentRow(String::fromInt(static_cast<int64_t>(written)), "testo.htm", path);
     showProgress();

@@ -52,6 +52,7 @@ bool MessageWindow::onInitDialog() {
         putDefaultSender();
         insertSignature(false);
     }
+    recipients_.setColumnUtf8(1);
     recipients_.insertColumn(0, "->", 10, true);
     recipients_.insertColumn(1, "Indirizzo", 85, true);
     attachments_.insertColumn(kAttachmentSizeColumn, "Byte", 17, true);
@@ -149,7 +150,7 @@ void MessageWindow::applyNewsMode(bool news) {
     news_ = news;
     showItem(kAddCcButton, !news);
     showItem(kAddBccButton, !news);
-    const String typed = recipientEntry_.text();
+    const String typed = recipientEntry_.textUtf8();
     recipientEntry_.deleteAll();
     Configuration& c = config();
     if (!news) {
@@ -160,7 +161,7 @@ void MessageWindow::applyNewsMode(bool news) {
         for (int32_t i = 0; i < c.mailboxCount(); ++i)
             if (c.mailbox(i)->isNntp()) recipientEntry_.addString(c.mailbox(i)->name);
     }
-    recipientEntry_.setText(typed);
+    recipientEntry_.setTextUtf8(typed);
     const String typedProvider = providerBox_.text();
     providerBox_.deleteAll();
     for (int32_t i = 0; i < c.providerCount(); ++i) {

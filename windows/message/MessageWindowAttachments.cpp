@@ -97,7 +97,8 @@ void MessageWindow::offerWordOfText() {
 }
 
 void MessageWindow::addSenderToBook() {
-    const String sender = senderBox_.text();
+    // The address book is the program's own (Windows-1252).
+    const String sender = programText(senderBox_.textUtf8());
     // Name and alias start as the address book would show the sender.
     const AddressBook* book = app_.addressBook();
     const String name = book ? book->contactDisplayName(sender, true) : sender;

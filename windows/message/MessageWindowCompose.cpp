@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 #include "config/Configuration.h"
+#include "mail/DisplayText.h"
 #include "windows/AppServices.h"
 #include "ui/GuiThread.h"
 #include "windows/message/MessageControls.h"
@@ -32,15 +33,15 @@ void MessageWindow::putDefaultSender() {
 }
 
 String MessageWindow::withSignature(const String& text, bool asked) const {
-    const Signature* s = app_.configuration().findSignature(senderBox_.text().view());
+    const Signature* s = app_.configuration().findSignature(configName(senderBox_.textUtf8()).view());
     if (!s || (!s->autoSignature && !asked) || s->text.isEmpty()) return text;
-    return text + "\r\n" + s->text.view() + "\r\n";
+    return text + "\r\n" + shownName(s->text).view() + "\r\n";
 }
 
 void MessageWindow::insertSignature(bool asked) {
-    const String current = text_.text();
+    const String current = text_.textUtf8();
     const String signed_ = withSignature(current, asked);
-    if (signed_.size() != current.size()) text_.setText(signed_);
+    if (signed_.size() != current.size()) text_.setTextUtf8(signed_);
 }
 
 void MessageWindow::updateCounter() {
@@ -60,7 +61,7 @@ void MessageWindow::addRecipientRow(int kind, const String& text) {
 }
 
 void MessageWindow::addRecipientFromEntry(int kind) {
-    const String typed = recipientEntry_.text();
+    const String typed = recipientEntry_.textUtf8();
     if (!typed.isEmpty()) {
         addRecipientRow(kind, typed);
         recipientEntry_.setText("");
@@ -79,7 +80,7 @@ std::vector<RecipientRow> MessageWindow::recipientRows() {
 
 std::vector<String> MessageWindow::recipientCandidates() {
     std::vector<String> entries;
-    for (int i = 0; i < recipientEntry_.count(); ++i) entries.push_back(recipientEntry_.itemText(i));
+    for (int i = 0; i < recipientEntry_.count(); ++i) entries.push_back(shownName(recipientEntry_.itemText(i)));
     return entries;
 }
 
@@ -102,10 +103,11 @@ MessageDraft MessageWindow::draft() {
     addRecipientFromEntry(RecipientTo);
     MessageDraft d;
     d.news = news_;
-    d.sender = senderBox_.text();
+    // Message text, UTF-8 and whole: the charset is chosen when it is written.
+    d.sender = senderBox_.textUtf8();
     d.recipients = recipientRows();
-    d.subject = subject_.text();
-    d.text = text_.text();
+    d.subject = subject_.textUtf8();
+    d.text = text_.textUtf8();
     d.provider = providerBox_.text();
     d.keepCopy = isItemChecked(kKeepCopyBox);
     const int folder = folderList_.currentIndex();

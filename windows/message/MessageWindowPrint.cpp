@@ -19,6 +19,7 @@ PrintFields MessageWindow::printFields() {
 void MessageWindow::print(bool preview) {
     const PrintFields f = printFields();
     const String page = printPage(f);
-    if (preview) print::previewPage(this, f.subject, page);
-    else print::printPage(this, f.subject, page);
+    const String title = programText(f.subject);
+    if (preview) print::previewPage(this, title, page);
+    else print::printPage(this, title, page);
 }

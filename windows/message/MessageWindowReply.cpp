@@ -22,15 +22,16 @@ static void chooseIdentity(MessageWindow& w) {
 }
 
 void MessageWindow::reply(bool toAll) {
-    const String sender = senderBox_.text();
+    const String sender = senderBox_.textUtf8();
     int mode = kMessageModeReplyAll;
     if (!toAll) {
         mode = kMessageModeReply;
         if (!replyTo_.isEmpty() && !replyTo_.equalsIgnoreCase(forms_.recipientForm(sender, news_).view())) {
             ConfirmDialog ask;
-            if (ask.create(ownerLoop(), this, "Il mittente e' " + sender + ". Rispondere?", ConfirmDialog::Question) != 0)
+            if (ask.create(ownerLoop(), this, "Il mittente e' " + programText(sender) + ". Rispondere?",
+                           ConfirmDialog::Question) != 0)
                 return;
-            ask.setCheckBox(false, "&Rispondere a " + replyTo_ + ".");
+            ask.setCheckBox(false, "&Rispondere a " + programText(replyTo_) + ".");
             const int answer = ask.runModal();
             const bool toReplyTo = ask.isChecked();
             ask.destroy();
@@ -51,15 +52,15 @@ void MessageWindow::reply(bool toAll) {
     if (news_) putDefaultSender();
     else chooseIdentity(*this);
     if (!(wasNews && mode == kMessageModeReplyAll)) {
-        recipientEntry_.setText(forms_.receivedAddressDisplay(answered, false));
+        recipientEntry_.setTextUtf8(forms_.receivedAddressDisplay(answered, false));
     }
     if (mode == kMessageModeReplyAll) {
         // The user's own addresses go too, as when a reply to all is loaded:
         // an answer to all is not also sent back to oneself.
-        const String own = senderBox_.text();
+        const String own = senderBox_.textUtf8();
         for (int i = recipients_.count() - 1; i >= 0; --i) {
             const String row = recipients_.getItemText(i, 1);
-            if (row.equalsIgnoreCase(own.view()) || forms_.isOwnAddress(row) || config().findSignature(row.view()))
+            if (row.equalsIgnoreCase(own.view()) || forms_.isOwnAddress(row) || config().findSignature(configName(row).view()))
                 recipients_.deleteItem(i);
         }
     } else {
@@ -68,16 +69,16 @@ void MessageWindow::reply(bool toAll) {
     if (!news_) references_.clear();
     replyTo_.clear();
     clearAttachmentRows();
-    subject_.setText(replySubject(subject_.text()));
+    subject_.setTextUtf8(replySubject(subject_.textUtf8()));
 
-    String text = quoteLines(text_.text());
+    String text = quoteLines(text_.textUtf8());
     if (mode == kMessageModeReplyAll) text = answered + kWroteSuffix + "\r\n" + text.view();
     // A reply to the sender of a news article goes by mail.
     if (wasNews && mode != kMessageModeReplyAll) {
         applyNewsMode(false);
         references_.clear();
     }
-    text_.setText(withSignature(text, false));
+    text_.setTextUtf8(withSignature(text, false));
     updateCounter();
 }
 
@@ -110,11 +111,11 @@ void MessageWindow::forward() {
     text += "\r\n\r\n";
     text += forwardHeader(f).view();
     text += d.text.view();
-    text_.setText(text);
+    text_.setTextUtf8(text);
     recipientEntry_.setText("");
     clearRecipientRows();
     references_.clear();
     replyTo_.clear();
-    subject_.setText(forwardSubject(d.subject));
+    subject_.setTextUtf8(forwardSubject(d.subject));
     updateCounter();
 }

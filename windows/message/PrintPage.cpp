@@ -1,11 +1,25 @@
 #include "windows/message/PrintPage.h"
 
+#include <QList>
+#include <QString>
 #include "mail/HtmlText.h"
+#include "ui/Utf8Text.h"
 
 namespace {
 void line(String& page, std::string_view text) {
     page += text;
     page += "\r\n";
+}
+// The page's characters beyond ASCII as character references: the page
+// travels as the program's own text (Windows-1252) and keeps every one.
+String asciiPage(const String& utf8) {
+    String page;
+    page.reserve(utf8.size());
+    for (char32_t c : toQtUtf8(utf8).toUcs4()) {
+        if (c < 0x80) page.append(static_cast<char>(c));
+        else page += "&#" + String::fromInt(static_cast<int64_t>(c)) + ";";
+    }
+    return page;
 }
 }  // namespace
 
@@ -32,5 +46,5 @@ String printPage(const PrintFields& f) {
         start = end + 2;
     }
     line(page, "</html>");
-    return page;
+    return asciiPage(page);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The page that printing and the print preview show: the date, sender,
 // recipients and subject in a table between two rules, then the text, one
-// "<br>" per line. Every value is escaped.
+// "<br>" per line. Every value is escaped. The fields are UTF-8; the page
+// is ASCII, its other characters written as character references.
 
 #include "base/String.h"
 

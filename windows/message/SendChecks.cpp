@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "config/Configuration.h"
+#include "windows/message/AddressForms.h"
 #include "windows/message/MessageControls.h"
 
 namespace {
@@ -24,11 +25,11 @@ SendCheckResult checkBeforeSending(const Configuration& config, const MessageDra
     if (draft.provider.isEmpty()) note(r, "Compilare il nome del server.\n", kProviderBox, true);
     if (draft.sender.isEmpty()) note(r, "Compilare il mittente.\n", kSenderBox, true);
     if (draft.recipients.empty()) note(r, "Compilare il destinatario.\n", kRecipientEntry, true);
-    if (!draft.sender.isEmpty() && !config.findSignature(draft.sender.view()))
+    if (!draft.sender.isEmpty() && !config.findSignature(configName(draft.sender).view()))
         note(r, "Il mittente non e' tra le firme disponibili.\n", kSenderBox, false);
     for (const RecipientRow& row : draft.recipients)
         if (row.text.find('@') < 0 && !listed(candidates, row.text))
-            note(r, ("'" + row.text + "' non e' tra i possibili destinatari.\n").view(), kRecipientList, false);
+            note(r, ("'" + programText(row.text) + "' non e' tra i possibili destinatari.\n").view(), kRecipientList, false);
     if (draft.subject.isEmpty()) note(r, "L'oggetto non e' compilato.\n", kSubjectBox, false);
     if (draft.text.isEmpty()) note(r, "Il testo non e' compilato.\n", kTextBox, false);
     return r;

@@ -6,6 +6,7 @@
 #include "base/SystemTime.h"
 #include "config/Configuration.h"
 #include "engine/MailCommands.h"
+#include "mail/DisplayText.h"
 #include "mail/FolderWriter.h"
 #include "mail/MailDate.h"
 #include "mail/Message.h"
@@ -53,7 +54,10 @@ bool StreamSender::compose(LineStream& sink, bool send) {
         const size_t attachments = written;   // the text part is 0
         progress_.setProgress(static_cast<int>(60 + (count ? 20 * attachments / count : 0)));
     };
+    // The draft is UTF-8: Windows-1252 when everything fits, as mail always
+    // went, else UTF-8 with every character the user typed or quoted.
     String text = draft_.text;
+    how.charset = chooseOutgoingCharset({&m.subject, &m.from, &m.to, &m.cc, &m.bcc, &m.newsgroups, &text});
     StringStream source(text);
     return writeComposedMessage(m, source, sink, how);
 }
