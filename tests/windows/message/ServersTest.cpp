@@ -11,6 +11,7 @@
 #include "mail/Message.h"
 #include "net/NntpClient.h"
 #include "net/Pop3Client.h"
+#include "tests/mail/PythonOracle.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/TestServers.h"
 #include "tests/windows/message/MessageWindowFixture.h"
@@ -172,6 +173,26 @@ TEST_F(Servers, AMessageWithABlindCopyAndTwoAttachmentsArrivesWhole) {
     auto copyParts = partsOf(copy.substr(copy.find("X-Mailer")));
     ASSERT_EQ(copyParts.size(), 3u);
     EXPECT_EQ(copyParts[1].second, binary);
+}
+
+TEST_F(Servers, TypedTextOutsideWindows1252ArrivesWhole) {
+    OpenWindow w(app, fresh());
+    const std::string tag = token();
+    const std::string typed = "Caff\xC3\xA8 \xE2\x82\xAC\xC5\x91";   // Caffè €ő
+    addRecipient(w, "messageuser@kesto.test", kAddToButton);
+    w.child<QLineEdit>(kSubjectBox)->setText(QString::fromUtf8(typed + " " + tag));
+    w.child<QPlainTextEdit>(kTextBox)->setPlainText(QString::fromUtf8(typed + "\nseconda riga"));
+    w.command(kCmdSendNow);
+    ASSERT_TRUE(spinUntil([&] { return w.closed(); }, 30000));
+
+    std::vector<std::string> got = fetchAndDelete("messageuser", tag);
+    ASSERT_EQ(got.size(), 1u);
+    writeFile(app.dir.file("arrivato.eml"), got[0]);
+    const std::vector<std::string> python = pythonDecoded(app.dir.file("arrivato.eml"));
+    ASSERT_EQ(python.size(), 3u) << "python3 could not read the message";
+    EXPECT_EQ(python[0], typed + " " + tag);
+    EXPECT_EQ(python[1], "Anna Rossi <anna@kesto.test>");
+    EXPECT_EQ(python[2], typed + "\r\nseconda riga\r\n");
 }
 
 TEST_F(Servers, ANewsArticleAndItsAnswerInTheGroup) {
