@@ -27,6 +27,8 @@ PACKAGES=(
   poppler-utils
   # screenshots
   xvfb xauth imagemagick x11-utils trayer openbox xdotool
+  # a Japanese font, so that pictures of mail in Shift_JIS show its characters
+  fonts-ipafont-gothic
 )
 
 pkg_ok() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

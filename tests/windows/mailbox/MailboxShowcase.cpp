@@ -1,16 +1,19 @@
 // Pictures of the mailbox window for screenshots (not a test): a POP3
 // mailbox of the real Dovecot with 30 messages, one selected with its
-// preview, the log below; with "delete" the delete confirmation on top.
+// preview, the log below; with "delete" the delete confirmation on top; with
+// "charset" messages in many charsets instead.
 // Runs until killed.
 #include <QApplication>
 #include <cstring>
 #include "engine/Pop3Access.h"
 #include "tests/engine/Pop3Fixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/windows/CharsetMessages.h"
 #include "tests/windows/mailbox/MailboxTestSupport.h"
 
 int main(int argc, char** argv) {
     bool confirmDelete = argc > 1 && std::strcmp(argv[1], "delete") == 0;
+    const bool charsets = argc > 1 && std::strcmp(argv[1], "charset") == 0;
     guiTestLoop();
     EngineMaildir maildir("mailboxuser");
     maildir.clear();
@@ -18,7 +21,7 @@ int main(int argc, char** argv) {
                              "Servizio clienti <noreply@negozio.example>", "Luca Verdi <luca@example.org>"};
     const char* subjects[] = {"Riunione di luned\xEC", "RE: Riunione di luned\xEC", "Il tuo ordine \xE8 stato spedito",
                               "Preventivo lavori", "Foto della gita", "Fattura n. 2026/114"};
-    for (int i = 1; i <= 30; ++i) {
+    for (int i = 1; i <= 30 && !charsets; ++i) {
         std::string body;
         for (int l = 0; l < 3 + i % 7; ++l) body += "Riga " + std::to_string(l + 1) + " del messaggio numero " + std::to_string(i) + ".\r\n";
         char date[64];
@@ -29,6 +32,9 @@ int main(int argc, char** argv) {
                           date, ""}) +
                     body);
     }
+    if (charsets)
+        for (const CharsetMessage& m : kCharsetMessages) maildir.add(m.text);
+    const int count = charsets ? static_cast<int>(std::size(kCharsetMessages)) : 30;
     TempDir dir;
     ::mkdir(dir.file("Posta in arrivo").c_str(), 0700);
     ::mkdir(dir.file("Cestino").c_str(), 0700);
@@ -48,12 +54,12 @@ int main(int argc, char** argv) {
     maildir.setUp(access);
     access.setName("Posta personale");
     access.setMailbox(entry);
-    access.setNewCount(30);
+    access.setNewCount(count);
     MailboxRun run(app, access);
-    run.waitRows(30);
+    run.waitRows(count);
     run.waitLog("Fine controllo.");
-    run.select({2});
-    run.waitPreview("Riga 1");
+    run.select({charsets ? 5 : 2});
+    run.waitPreview(charsets ? "Oggetto" : "Riga 1");
     if (confirmDelete) {
         run.select({4, 5});
         run.command(MailboxCommand::Delete);

@@ -1,7 +1,8 @@
 // Pictures of the message window (not a test): a composed message with
 // attachments, a message read from a file, a reply, the print preview.
 //
-//   message_showcase compose|read|reply|preview out.png
+//   message_showcase compose|read|reply|preview|utf8|sjis out.png
+// (utf8, sjis: a message in UTF-8 or in Shift_JIS, read)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -37,6 +38,21 @@ const char* kMessage =
     "JVBERi0xLjQKJcOkw7zDtsOfCjIgMCBvYmoKPDwvTGVuZ3RoIDMgMCBSL0ZpbHRlci9GbGF0ZURlY29kZT4+\r\n"
     "--B\r\nContent-Type: image/jpeg; name=\"cartina.jpg\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
     "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQ\r\n--B--\r\n";
+const char* kUtf8Message =
+    "From: =?UTF-8?Q?Andr=C3=A9_=C5=90rs?= <andre@kesto.test>\r\nTo: anna@kesto.test\r\n"
+    "Subject: =?UTF-8?Q?Caff=C3=A8_e_dolci_a_2_=E2=82=AC_=E2=98=95?=\r\nDate: Fri, 18 Dec 2026 09:12:00 +0100\r\n"
+    "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+    "Ciao Anna,\r\n\r\nil caff\xC3\xA8 costa 2 \xE2\x82\xAC e i dolci sono ottimi \xF0\x9F\x98\x80.\r\n"
+    "Il mio cognome si scrive \xC5\x90rs, con la \xC5\x91 ungherese.\r\n"
+    "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 - \xD0\x94\xD0\xBE\xD0\xB1\xD1\x80\xD0\xBE\xD0\xB5 \xD1\x83\xD1\x82\xD1\x80\xD0\xBE\r\n\r\nAndr\xC3\xA9\r\n";
+
+const char* kShiftJisMessage =
+    "From: =?shift_jis?B?jlKWeyCRvphZ?= <yamamoto@kesto.test>\r\nTo: anna@kesto.test\r\n"
+    "Subject: =?shift_jis?B?ie+LY4LMl1yS6A==?=\r\nDate: Fri, 18 Dec 2026 10:30:00 +0900\r\n"
+    "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=Shift_JIS\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+    "k2OShoKzgvGBQQ0KDQqXiI9UgsyJ74tjgs2W2Jdqk/qCzIzfjOOOT46egqmC54LFgreBQg0KjpGX\r\n"
+    "v4LNk1mVdIN0g0CDQ4OLgvCCspeXgq2CvoKzgqKBQg0KDQqC5oLrgrWCrYKoiuiCooK1gtyCt4FC\r\n"
+    "DQqOUpZ7DQo=\r\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,13 +75,13 @@ int main(int argc, char** argv) {
         app.book.add(new Contact{"carla", "Carla Verdi", "", "carla@kesto.test"});
         writeFile(app.dir.file("programma.pdf"), std::string(48213, 'p'));
         writeFile(app.dir.file("cartina.jpg"), std::string(183402, 'j'));
-        writeFile(app.dir.file("lago.eml"), kMessage);
+        writeFile(app.dir.file("lago.eml"), what == "utf8" ? kUtf8Message : what == "sjis" ? kShiftJisMessage : kMessage);
         ChosenFiles files;
         MessageWindowParams p;
         p.provider = app.provider;
         p.newMessage = what == "compose" || what == "preview";
         std::unique_ptr<FileStream> source;
-        if (what == "read" || what == "reply") {
+        if (what == "read" || what == "reply" || what == "utf8" || what == "sjis") {
             source = std::make_unique<FileStream>();
             source->open(String(app.dir.file("lago.eml")), FileStream::ReadShared);
             p.source = source.get();
