@@ -18,6 +18,11 @@ bool isDirectory(const std::string& path) {
 class ConfigurationWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { guiTestLoop(); }
+    // A test stopped by a failed assertion still ends its window, so the
+    // failure is reported instead of the run hanging on the window's thread.
+    void TearDown() override {
+        if (run_ && !run_->waitDone(0)) w().post(WM_CLOSE, 0, 0);
+    }
 
     // Opens the window on a thread of its own.
     void open() {
@@ -116,7 +121,8 @@ TEST_F(ConfigurationWindowTest, ProvidersAndFoldersWithTheirRolesAndDirectories)
     typeInto(d, 1207, "provider.it");
     click(d, IDOK);
     ASSERT_TRUE(waitGone("Provider"));
-    ASSERT_EQ(app.configuration_.providerCount(), 1);
+    // The dialog is gone before the window's thread has added the provider.
+    ASSERT_TRUE(spinUntil([&] { return app.configuration_.providerCount() == 1; }));
     const Provider* p = app.configuration_.provider(0);
     EXPECT_EQ(p->pop3.port, 110);
     EXPECT_EQ(p->smtp.port, 25);
@@ -130,8 +136,10 @@ TEST_F(ConfigurationWindowTest, ProvidersAndFoldersWithTheirRolesAndDirectories)
     EXPECT_TRUE(isDirectory(store + "Posta"));
     folder(true, "Archivio", 1243);
     EXPECT_TRUE(spinUntil([&] { return row("Archivio") >= 0 && name(row("Posta")) == "Posta"; }));   // the role moved
-    EXPECT_EQ(w().list().getItemImage(row("Posta"), 0), ConfigurationRow::FolderImage);
-    EXPECT_EQ(w().list().getItemImage(row("Archivio"), 0), ConfigurationRow::MainFolderImage);
+    // A row's image is set after its text.
+    EXPECT_TRUE(spinUntil([&] { return w().list().getItemImage(row("Posta"), 0) == ConfigurationRow::FolderImage; }));
+    EXPECT_TRUE(
+        spinUntil([&] { return w().list().getItemImage(row("Archivio"), 0) == ConfigurationRow::MainFolderImage; }));
 
     // A new name moves the directory with its messages.
     std::ofstream(store + "Archivio/1.eml") << "Subject: a\r\n\r\n";
@@ -162,11 +170,12 @@ TEST_F(ConfigurationWindowTest, AFolderWhoseDirectoryCannotMoveKeepsItsName) {
     EXPECT_EQ(boxes.last().text.rfind("Impossibile rinominare la cartella 'Archivio' in 'Storico': ", 0), 0u)
         << boxes.last().text;
     EXPECT_EQ(boxes.last().flags & MB_ICONERROR, MB_ICONERROR);
+    // The names are put back after the box: look once the window has ended.
+    close();
     EXPECT_EQ(archive->name.str(), "Archivio");
     EXPECT_EQ(pop->destinationFolder.str(), "Archivio");
     std::ifstream kept(store + "Archivio/1.eml");
     EXPECT_TRUE(kept.good());
-    close();
 }
 
 TEST_F(ConfigurationWindowTest, DeletingRowsClearsRolesAndKeepsMessageFiles) {

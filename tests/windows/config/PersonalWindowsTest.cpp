@@ -151,7 +151,7 @@ TEST_F(PersonalWindowsTest, AddressBookEditsRowsAndWritesThemBackOnlyWhenAccepte
     boxes.answer(IDYES);
     command(w, AddressBookWindow::Delete);
     ASSERT_TRUE(spinUntil([&] { return w.list().count() == 3; }));
-    EXPECT_EQ(w.list().firstSelected(), 2);
+    EXPECT_TRUE(spinUntil([&] { return w.list().firstSelected() == 2; }));   // selected after the row goes
 
     // Cancel on the closing question stays open; Yes writes the rows back.
     EXPECT_EQ(book.count(), 3);
