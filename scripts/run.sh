@@ -52,7 +52,7 @@ bash "$ROOT/scripts/install-deps.sh"
 # 2. Build and install.
 BUILD="$ROOT/build-release"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKESTO_TESTS=OFF -DKESTO_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j"${KESTO_JOBS:-$(nproc)}" --target kesto kesto_make_demo_config
+cmake --build "$BUILD" -j"${KESTO_JOBS:-$(nproc)}"
 if [ -w "$PREFIX" ] || { [ ! -e "$PREFIX" ] && mkdir -p "$PREFIX" 2>/dev/null; }; then
   cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 else

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     c.addMailbox(pop);
     auto* news = new Mailbox;
     news->setNntp(argv[8], p, every, argv[8], true, true, false, false, "");
+    news->lastTotal = 0;   // the articles already there count as new
     c.addMailbox(news);
     // The folders are counted too (at start and every ten periods).
     c.mainFolder = folder(c, "Posta ricevuta", true, every * 10);
