@@ -140,6 +140,18 @@ TEST_F(Charsets, TypedTextOutsideWindows1252IsKeptWhole) {
     EXPECT_EQ(s.subject, "Caff\xC3\xA8 \xE2\x82\xAC");
 }
 
+TEST_F(Charsets, APrefilledRecipientShowsItsAccents) {
+    MessageWindowParams p;
+    p.provider = app.provider;
+    OpenWindow w(app, p);
+    auto prefill = std::make_unique<MessageWindowParams>();
+    prefill->to = {String("Andr\xE9 <andre@example.org>")};   // as a mailto: link gives it, Windows-1252
+    w.w->post(kMsgPrefill, reinterpret_cast<uintptr_t>(prefill.release()), 0);
+    ASSERT_TRUE(spinUntil([&] { return w.rows(kRecipientList).size() == 1; }));
+    EXPECT_EQ(w.child<QTreeView>(kRecipientList)->model()->index(0, 1).data().toString().toStdString(),
+              "Andr\xC3\xA9 <andre@example.org>");
+}
+
 TEST(PrintPageText, CharactersBeyondAsciiBecomeReferences) {
     PrintFields f;
     f.sender = "Andr\xC3\xA9 <a@example.org>";
