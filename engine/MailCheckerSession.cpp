@@ -157,7 +157,7 @@ void MailChecker::closeWhenDone() {
         if (window_->isHidden())
             window_->showNormal();
     } else {
-        window_->postToWindow(MailboxNotify::Close, 0, 0);
+        window_->postToWindow(MailboxNotify::Close, MailboxNotify::CloseFromWorker, 0);
     }
 }
 

@@ -91,6 +91,8 @@ constexpr uint32_t DownloadAllNow = WM_USER + 8;
 constexpr uint32_t EmptyNow = WM_USER + 9;
 constexpr uint32_t CertificateRefused = WM_USER + 10;   // wParam CertificateIssue*
 constexpr uint32_t Close = WM_CLOSE;
+// wParam of the worker's Close, apart from a close asked for by the title bar.
+constexpr uintptr_t CloseFromWorker = 1;
 }
 
 // The object a notification's wParam hands over to the mailbox window.

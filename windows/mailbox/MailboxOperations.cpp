@@ -196,7 +196,10 @@ void MailboxWindow::finishJob() {
 
 void MailboxWindow::onClose() {
     // The worker's WM_CLOSE after a close that waited for the disconnect.
-    if (closing_)
+    // The title bar's close is the Close command even while a job's close
+    // is pending ("Sposta tutti" keeps the window shown): ending at once
+    // would stop the moves without the QUIT that commits them.
+    if (closing_ && wParam_ == MailboxNotify::CloseFromWorker)
         endWindow();
     else
         close();

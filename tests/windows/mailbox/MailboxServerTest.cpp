@@ -165,6 +165,23 @@ TEST_F(ServerWindow, MovesAreCommittedWhenTheWindowClosesOrTheProgramEnds) {
     EXPECT_EQ(readFile(dir.file("Archivio/4.eml")), mail(4));
 }
 
+TEST_F(ServerWindow, TheTitleBarsCloseDuringMoveAllStillCommitsTheMoves) {
+    for (int i = 1; i <= 40; ++i) maildir.add(mail(i, std::string(2000, 'z') + "\r\n"));
+    access.setNewCount(40);
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(40));
+    ASSERT_TRUE(run.waitLog("Fine controllo."));
+    // "Sposta tutti" keeps the window shown; the user closes it meanwhile.
+    run.command(MailboxCommand::MoveAll);
+    run.window()->post(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(run.waitEnded(30000));
+    // Every message is either still on the server or in the folder, once.
+    int32_t left = serverCount();
+    int moved = files("Archivio");
+    EXPECT_EQ(left + moved, 40) << left << " on the server, " << moved << " moved";
+    EXPECT_EQ(moved, 40);
+}
+
 TEST_F(ServerWindow, ABigMessageArrivesWholeWhileAPreviewAndADeleteWaitForIt) {
     std::string body;
     std::string line(74, 'x');
