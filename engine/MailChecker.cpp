@@ -85,6 +85,10 @@ void MailChecker::onTerminate() {
 }
 
 int32_t MailChecker::postCommand(uint32_t id, uintptr_t wParam, intptr_t lParam, uint64_t ownerWindow) {
+    // A stopped worker still unwinding drops whatever reaches its queue: a
+    // command given right after a stop waits for it to end and starts anew.
+    for (int i = 0; i < 100 && threadAlive() && stopRequested(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!isRunning()) {
         start();
         for (int i = 0; i < 10 && !isRunning(); ++i)
