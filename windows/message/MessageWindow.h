@@ -127,6 +127,7 @@ public:
     void forward();
     void send(bool now);
     bool saveInPlaceOrFolder();
+    void removeSentOutboxMessage();
     bool saveInFolder(Mailbox* folder, bool closeAfter, int encoding);
     void saveToFile();
     void openFromFile();

@@ -1,11 +1,14 @@
 // The message window's sending and saving commands, each run by a worker
 // under a fresh progress dialog.
+#include <unistd.h>
+#include "base/FileStream.h"
 #include "base/MessageBox.h"
 #include "base/Subject.h"
 #include "config/Configuration.h"
 #include "ui/FileDialogs.h"
 #include "ui/ProgressDialog.h"
 #include "ui/SelectionDialog.h"
+#include "windows/AppServices.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageLoader.h"
 #include "windows/message/MessageSenders.h"
@@ -52,13 +55,30 @@ void MessageWindow::send(bool now) {
         return;
     }
     ProgressDialog progress;
+    bool sent;
     if (d.news) {
         NntpSender sender(app_, progress, std::move(d));
-        runSender(*this, sender, progress);
+        sent = runSender(*this, sender, progress);
     } else {
         SmtpSender sender(app_, progress, std::move(d));
-        runSender(*this, sender, progress);
+        sent = runSender(*this, sender, progress);
     }
+    if (sent) removeSentOutboxMessage();
+}
+
+// A message of the outbox sent at once is no longer waiting: left there, the
+// next sending of the outbox would send it a second time.
+void MessageWindow::removeSentOutboxMessage() {
+    const Mailbox* outbox = config().outboxFolder;
+    if (!outbox || sourceFolder_.isEmpty() || !sourceFolder_.equalsIgnoreCase(outbox->name.view())) return;
+    // The name comes from the folder's own listing: a bare file name.
+    if (sourceFile_.isEmpty() || sourceFile_.find('/') >= 0 || sourceFile_ == "." || sourceFile_ == "..") return;
+    const String directory = app_.foldersDirectory() + outbox->name.view();
+    if (::unlink((directory + "/" + sourceFile_.view()).c_str()) != 0) return;
+    syncDirectory(directory);
+    forgetSourceFile();
+    // The outbox's window, when open, lists it again.
+    if (savedNotice_) savedNotice_->notify(kSavedInPlaceEvent, nullptr);
 }
 
 bool MessageWindow::saveInPlaceOrFolder() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "base/FileStream.h"
 #include "base/StringStream.h"
 #include "mail/Message.h"
 #include "net/NntpClient.h"
@@ -14,6 +15,7 @@
 #include "tests/mail/PythonOracle.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/TestServers.h"
+#include "base/FileStream.h"
 #include "tests/windows/message/MessageWindowFixture.h"
 
 namespace {
@@ -193,6 +195,29 @@ TEST_F(Servers, TypedTextOutsideWindows1252ArrivesWhole) {
     EXPECT_EQ(python[0], typed + " " + tag);
     EXPECT_EQ(python[1], "Anna Rossi <anna@kesto.test>");
     EXPECT_EQ(python[2], typed + "\r\nseconda riga\r\n");
+}
+
+TEST_F(Servers, AMessageOfTheOutboxSentAtOnceLeavesTheOutbox) {
+    // Left there, the next sending of the outbox would send it again.
+    app.useOutbox();
+    const std::string tag = token();
+    writeFile(app.dir.file("Uscita/3.eml"),
+              crlf({"X-Kesto-Tmp-Provider: Locale", "From: \"Anna Rossi\" <anna@kesto.test>",
+                    "To: messageuser@kesto.test", "Subject: In attesa " + tag, "", "testo"}));
+    FileStream file;
+    ASSERT_TRUE(file.open(String(app.dir.file("Uscita/3.eml")), FileStream::ReadShared));
+    MessageWindowParams p;
+    p.newMessage = false;
+    p.source = &file;
+    p.sourceSize = file.size();
+    p.sourceFolder = "Uscita";
+    p.sourceFile = "3.eml";
+    OpenWindow w(app, p);
+    ASSERT_TRUE(spinUntil([&] { return w.text(kSubjectBox) == "In attesa " + tag && !progressDialog(); }));
+    w.command(kCmdSendNow);
+    ASSERT_TRUE(progressEndsWith("Invio eseguito"));   // no copy asked for: the window stays
+    EXPECT_EQ(fetchAndDelete("messageuser", tag).size(), 1u);
+    EXPECT_NE(::access(app.dir.file("Uscita/3.eml").c_str(), F_OK), 0);
 }
 
 TEST_F(Servers, ANewsArticleAndItsAnswerInTheGroup) {
