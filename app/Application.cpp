@@ -1,5 +1,8 @@
 #include "app/Application.h"
 
+#include "ui/DialogUnits.h"
+#include "windows/MailboxWindowOpener.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include "app/FirstRun.h"
@@ -67,6 +70,9 @@ int Application::run() {
 void Application::shutDown() {
     if (shutDown_) return;
     shutDown_ = true;
+    // Open mailbox windows end as their close would, so that what a worker
+    // moved from a POP3 server is committed by its QUIT.
+    closeMailboxWindows(kMailboxWindowsLimitMs);
     if (chat_) chat_->stop(500);
     setCertificateTrust(nullptr);
     chat_.reset();
@@ -82,6 +88,8 @@ void Application::createFonts() {
     if (configuration_.customFont) {
         uiFont_ = fontFromLogFont(configuration_.font);
         fixedFont_ = fontFromLogFont(fixedPitchVariant(configuration_.font));
+        // Dialogs are measured in the user's font, as after choosing it.
+        setDialogBaseFont(uiFont_);
     } else {
         uiFont_ = standardUiFont();
         fixedFont_ = standardFixedFont();

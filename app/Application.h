@@ -25,6 +25,8 @@ public:
     static constexpr const char* kName = "Ostravelia Kesto";
     // Exit status when Kesto.cfg could not be read.
     static constexpr int kBadConfiguration = 1;
+    // How long the end of the program waits for open mailbox windows.
+    static constexpr int kMailboxWindowsLimitMs = 1000;
 
     Application(const String& programDirectory, const String& dataDirectory);
     ~Application() override;

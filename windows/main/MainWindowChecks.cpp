@@ -169,9 +169,10 @@ void MainWindow::setActive(bool on) {
         stopTimer();
     }
     Configuration& config = app_.configuration();
+    // Off stops only the chat's reception: its window and history stay.
     if (ChatService* chat = app_.chat(); chat && config.chat.enabled) {
-        if (on && !chat->isRunning()) chat->start();
-        else if (!on) chat->stop(500);
+        if (chat->isRunning()) chat->setReceiving(on);
+        else if (on) chat->start();
     }
     if (!tray_.isRunning() && tray_.isAdded()) {
         if (on) tray_.showFrame(0);
