@@ -49,13 +49,24 @@ bool runSignaturesWindow(AppServices& app, Window* owner) {
     return window.isModified();
 }
 
+namespace {
+
+// Saves the book; a failure is told, since the contacts would go at exit
+// (they stay in memory for the next save).
+bool saveBook(AppServices& app, Window* owner) {
+    if (app.saveAddressBook()) return true;
+    showMessageBox(owner ? owner->handle() : 0, "Errore durante il salvataggio della rubrica.", "", MB_ICONERROR);
+    return false;
+}
+
+}  // namespace
+
 void runAddressBookWindow(AppServices& app, Window* owner) {
     AddressBook* book = app.addressBook();
     if (!book) return;
     AddressBookWindow window(*book);
     if (window.run(owner) != 1) return;
-    // A failed save is not reported: the contacts stay in memory for the next one.
-    if (app.saveAddressBook() && app.chat()) app.chat()->reloadContacts();
+    if (saveBook(app, owner) && app.chat()) app.chat()->reloadContacts();
 }
 
 bool addSenderToAddressBook(AppServices& app, Window* owner, const String& name, const String& address) {
@@ -82,7 +93,7 @@ bool addSenderToAddressBook(AppServices& app, Window* owner, const String& name,
         break;
     }
     if (!book->add(new Contact(typed))) return false;
-    if (!app.saveAddressBook()) return false;
+    if (!saveBook(app, owner)) return false;
     if (app.chat()) app.chat()->reloadContacts();
     return true;
 }

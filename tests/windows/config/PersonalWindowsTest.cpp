@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <sys/stat.h>
 #include "ConfigTestSupport.h"
 #include "ui/FileDialogs.h"
 #include "windows/Entries.h"
@@ -169,6 +170,38 @@ TEST_F(PersonalWindowsTest, AddressBookEditsRowsAndWritesThemBackOnlyWhenAccepte
     EXPECT_EQ(result.load(), 1);
     ASSERT_EQ(book.count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(book.contact(i)->alias.str(), rows[size_t(i)]);
+}
+
+TEST_F(PersonalWindowsTest, AFailedAddressBookSaveIsTold) {
+    // A directory where the file goes: the save cannot replace it.
+    ASSERT_EQ(::mkdir((app.dataDirectory().str() + "Kesto.dir").c_str(), 0700), 0);
+    app.book_.add(new Contact{"anna", "Anna", "", "anna@zeta.it"});
+    const std::string failed = "Errore durante il salvataggio della rubrica.";
+    {
+        Background run([&] { runAddressBookWindow(app, nullptr); });
+        QWidget* w = waitForWindow("Rubrica");
+        ASSERT_NE(w, nullptr);
+        boxes.answer(IDYES);   // delete the contact
+        boxes.answer(IDYES);   // save on closing
+        QWidget* list = w->findChild<QTreeView*>();
+        ASSERT_NE(list, nullptr);
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(boxes.waitFor(1));
+        QTest::keyClick(w, Qt::Key_Escape);
+        ASSERT_TRUE(run.waitDone());
+        ASSERT_EQ(boxes.count(), 3u);
+        EXPECT_EQ(boxes.last().text, failed);
+        EXPECT_EQ(boxes.last().flags & MB_ICONERROR, MB_ICONERROR);
+    }
+    std::atomic<int> added{-1};
+    Background run([&] { added = addSenderToAddressBook(app, nullptr, "bea", "bea@zeta.it"); });
+    QWidget* d = waitForWindow("Nuovo Contatto");
+    ASSERT_NE(d, nullptr);
+    click(d, IDOK);
+    ASSERT_TRUE(run.waitDone());
+    EXPECT_EQ(added.load(), 0);
+    ASSERT_EQ(boxes.count(), 4u);
+    EXPECT_EQ(boxes.last().text, failed);
 }
 
 TEST_F(PersonalWindowsTest, AnUnchangedAddressBookClosesWithoutAskingOrSaving) {
