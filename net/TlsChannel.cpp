@@ -10,6 +10,9 @@
 
 namespace {
 
+// How much one read from the socket may take: several records at a time.
+constexpr size_t kReadAheadBytes = 128 * 1024;
+
 // One context for the whole program: the trust store is read once. The
 // system's store, or the files named by SSL_CERT_FILE / SSL_CERT_DIR.
 SSL_CTX* clientContext() {
@@ -28,6 +31,7 @@ SSL_CTX* clientContext() {
         // Large reads from the socket instead of one call per record header
         // and one per record body.
         SSL_CTX_set_read_ahead(c, 1);
+        SSL_CTX_set_default_read_buffer_len(c, kReadAheadBytes);
         return c;
     }();
     return context;
