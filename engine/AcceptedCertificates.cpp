@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include "base/FileStream.h"
+#include "net/HostPort.h"
 
 namespace {
 
@@ -17,18 +18,6 @@ std::string_view nextField(std::string_view& line) {
     std::string_view field = line.substr(0, end);
     line.remove_prefix(end);
     return field;
-}
-
-bool parsePort(std::string_view text, int& port) {
-    if (text.empty() || text.size() > 5) return false;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 65535) return false;
-    port = value;
-    return true;
 }
 
 // A host name or address as it may stand in a server setting: printable,
@@ -95,7 +84,7 @@ void AcceptedCertificates::parse(std::string_view text, int* ignored) {
         std::string_view portText = nextField(rest);
         std::string_view fingerprint = nextField(rest);
         int port = 0;
-        if (!isHostField(host) || !parsePort(portText, port) || !isFingerprint(fingerprint) ||
+        if (!isHostField(host) || !parsePortNumber(portText, port) || !isFingerprint(fingerprint) ||
             !nextField(rest).empty()) {
             ++bad;
             continue;
@@ -117,7 +106,7 @@ std::string AcceptedCertificates::text() const {
 
 bool AcceptedCertificates::accept(const String& host, int port, const String& fingerprint) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (!isHostField(host.view()) || !isFingerprint(fingerprint.view()) || port < 1 || port > 65535) return false;
+    if (!isHostField(host.view()) || !isFingerprint(fingerprint.view()) || port < 1 || port > kHighestPort) return false;
     bool replaced = false;
     for (Entry& e : entries_) {
         if (e.port == port && e.host.equalsIgnoreCase(host.view())) {

@@ -1,20 +1,16 @@
 #include "net/HostPort.h"
 
-namespace {
-
-bool parsePort(std::string_view text, int& port) {
+bool parsePortNumber(std::string_view text, int& port) {
     if (text.empty() || text.size() > 5) return false;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > 65535) return false;
+    if (value < 1 || value > kHighestPort) return false;
     port = value;
     return true;
 }
-
-}  // namespace
 
 bool splitHostPort(std::string_view text, String& host, int& port) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -24,7 +20,7 @@ bool splitHostPort(std::string_view text, String& host, int& port) {
         size_t close = text.find(']');
         if (close == std::string_view::npos || close == 1) return false;
         std::string_view rest = text.substr(close + 1);
-        if (!rest.empty() && (rest.front() != ':' || !parsePort(rest.substr(1), port))) return false;
+        if (!rest.empty() && (rest.front() != ':' || !parsePortNumber(rest.substr(1), port))) return false;
         host = String(text.substr(1, close - 1));
         return true;
     }
@@ -33,7 +29,7 @@ bool splitHostPort(std::string_view text, String& host, int& port) {
         host = String(text);
         return true;
     }
-    if (colon == 0 || !parsePort(text.substr(colon + 1), port)) return false;
+    if (colon == 0 || !parsePortNumber(text.substr(colon + 1), port)) return false;
     host = String(text.substr(0, colon));
     return true;
 }
