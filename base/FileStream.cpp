@@ -283,6 +283,13 @@ bool FileStream::writeString(std::string_view value) {
     return writeInt(static_cast<int32_t>(value.size())) && write(value.data(), value.size(), n);
 }
 
+bool FileStream::readText(String& value) {
+    if (!readString(value)) return false;
+    int zero = value.find('\0');
+    if (zero >= 0) value.resize(static_cast<size_t>(zero));
+    return true;
+}
+
 bool FileStream::readSystemTime(SystemTime& value) {
     int32_t f[7];
     for (int32_t& x : f)

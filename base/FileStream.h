@@ -49,6 +49,9 @@ public:
     bool writeBool(bool value) { return writeByte(value ? 1 : 0); }
     // int32 length, then the bytes; lengths outside 0..65535 are refused.
     bool readString(String& value);
+    // A stored text: readString, ending at its first zero byte, as the
+    // program's texts always did in memory (and as they are written).
+    bool readText(String& value);
     bool writeString(std::string_view value);
     // Seven int32: year, month, day, hour, minute, second, milliseconds.
     bool readSystemTime(SystemTime& value);

@@ -10,12 +10,7 @@
 namespace {
 constexpr unsigned kAddressBookPermissions = 0600;
 
-bool readText(FileStream& file, String& value) {
-    if (!file.readString(value)) return false;
-    int zero = value.find('\0');
-    if (zero >= 0) value.resize(static_cast<size_t>(zero));
-    return true;
-}
+bool readText(FileStream& file, String& value) { return file.readText(value); }
 
 bool isVersionCharacter(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 

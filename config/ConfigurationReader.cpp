@@ -38,12 +38,7 @@ public:
     bool integer(int32_t& value) { return file_.readInt(value); }
     bool flag(bool& value) { return file_.readBool(value); }
     // Texts end at their first zero byte, as they always did in memory.
-    bool text(String& value) {
-        if (!file_.readString(value)) return false;
-        int zero = value.find('\0');
-        if (zero >= 0) value.resize(static_cast<size_t>(zero));
-        return true;
-    }
+    bool text(String& value) { return file_.readText(value); }
     bool password(String& value) {
         if (!text(value)) return false;
         value = unscramblePassword(value, config_.scrambleKey);

@@ -85,7 +85,7 @@ bool NewsgroupList::load(const String& path, String& error) {
     int32_t read = 0;
     for (; read < count; ++read) {
         String name;
-        if (!file.readString(name)) break;
+        if (!file.readText(name)) break;
         names.push_back(std::move(name));
     }
     if (read < count) {
