@@ -294,7 +294,7 @@ public:
             size_t rc = iconv(cd_, &in, &inLeft, &o, &outLeft);
             int error = rc == static_cast<size_t>(-1) ? errno : 0;
             out.resize(static_cast<size_t>(o - out.data()));
-            replaceNul(out, start);
+            keepValid(out, start);
             if (error == 0) break;
             if (error == E2BIG) continue;
             if (error == EINVAL && !final && inLeft <= kMaxPending) {
@@ -314,10 +314,14 @@ public:
 private:
     static constexpr size_t kMaxPending = 16;
 
-    // The converter writes whole characters of UTF-8 (the fuzz target holds
-    // it to that); only a NUL it passes on must not reach a widget.
-    static void replaceNul(std::string& out, size_t from) {
-        if (std::memchr(out.data() + from, 0, out.size() - from) == nullptr) return;
+    // The converter writes whole characters, but not always valid ones: the
+    // C library's converter between two spellings of UTF-8 ("utf+8" in a
+    // hostile message) copies bytes unchecked. What it wrote is checked, and a
+    // NUL or a byte that is no character is shown as elsewhere.
+    static void keepValid(std::string& out, size_t from) {
+        auto p = reinterpret_cast<const unsigned char*>(out.data() + from);
+        size_t n = out.size() - from;
+        if (std::memchr(p, 0, n) == nullptr && isValidUtf8(p, n)) return;
         std::string tail = out.substr(from);
         out.resize(from);
         appendUtf8(out, reinterpret_cast<const unsigned char*>(tail.data()), tail.size(), true);
@@ -330,7 +334,7 @@ private:
         iconv(cd_, nullptr, nullptr, &o, &outLeft);
         size_t start = out.size();
         out.append(buffer, static_cast<size_t>(o - buffer));
-        replaceNul(out, start);
+        keepValid(out, start);
     }
 
     iconv_t cd_;

@@ -135,6 +135,7 @@ TEST(DisplayText, TheGuessAndTheFallbacksLoseNoByte) {
         {"\xE8"sv, "../../etc/x", "\xC3\xA8"},                              // a name that is no name
         {"\x1B$B$3$s$K$A$O\x1B(B!"sv, "iso-2022-jp", "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF!"},
         {"\x93\xFA\xFF"sv, "shift_jis", "\xE6\x97\xA5\xC3\xBF"},           // a byte the charset lacks
+        {"a\xFA\xBC\xE8"sv, "utf+8", "a\xC3\xBA\xC2\xBC\xC3\xA8"},        // a converter that copies unchecked
     };
     for (const Text& t : texts) {
         EXPECT_EQ(displayText(t.bytes, t.charset).str(), t.shown) << escapeBytes(t.bytes).str() << " " << t.charset;
