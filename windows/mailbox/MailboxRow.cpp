@@ -81,11 +81,12 @@ MailboxRow makeMailboxRow(const Message& message, int32_t number, const Configur
     MailboxRowTexts texts;
     row.number = number;
     row.size = message.size;
-    // The list's Oggetto, Mittente and Destinatario are display text (UTF-8);
-    // From and Reply-To stay as they came, for the replies' addresses.
+    // The list's Oggetto, Mittente and Destinatario are display text (UTF-8),
+    // and so are From and Reply-To, which the reply question shows (their
+    // addresses are ASCII either way for the reply rules).
     texts.subject = displaySubject(message);
-    texts.from = message.from;
-    texts.replyTo = message.replyTo;
+    texts.from = displayFrom(message);
+    texts.replyTo = displayReplyTo(message);
     texts.newsgroups = message.newsgroups;
     row.toCount = message.to.isEmpty() ? 0 : message.recipients.count();
     row.ccCount = message.ccList.count();

@@ -252,7 +252,8 @@ TEST_F(FolderWindow, OpeningLendsTheFolderFileAndGivesTheFileName) {
 }
 
 TEST_F(FolderWindow, ReplyQuestionsChooseTheKindAndALongMessageMayOpenAsPreview) {
-    put("Arrivo", 1, crlf({"From: Mario <mario@example.com>", "Reply-To: Lista <lista@example.com>",
+    put("Arrivo", 1, crlf({"From: =?ISO-8859-1?Q?Nicol=F2?= <mario@example.com>",
+                           "Reply-To: =?UTF-8?Q?Lista_Citt=C3=A0?= <lista@example.com>",
                            "To: anna@example.com", "Subject: Con risposta altrove", ""}) + "Testo\r\n");
     put("Arrivo", 2, crlf({"From: Mario <mario@example.com>", "Reply-To: mario@EXAMPLE.com",
                            "To: anna@example.com, bruno@example.com", "Subject: A due", ""}) + "Testo\r\n");
@@ -263,13 +264,14 @@ TEST_F(FolderWindow, ReplyQuestionsChooseTheKindAndALongMessageMayOpenAsPreview)
     MailboxRun run(app, access);
     ASSERT_TRUE(run.waitRows(3));
 
-    // A Reply-To elsewhere: asked, ticked → to the Reply-To address.
+    // A Reply-To elsewhere: asked with both names decoded, ticked → to the
+    // Reply-To address.
     run.select({0});
     run.command(MailboxCommand::Reply);
     Confirmation seen;
     ASSERT_TRUE(answerConfirm(seen, true));
-    EXPECT_EQ(seen.text, "Il mittente e' Mario <mario@example.com>. Rispondere?");
-    EXPECT_EQ(seen.boxText, "&Rispondere a Lista <lista@example.com>.");
+    EXPECT_EQ(seen.text, "Il mittente e' Nicol\xF2 <mario@example.com>. Rispondere?");
+    EXPECT_EQ(seen.boxText, "&Rispondere a Lista Citt\xE0 <lista@example.com>.");
     EXPECT_TRUE(seen.boxChecked);
     ASSERT_TRUE(loader.waitDone(1));
     EXPECT_EQ(loader.at(0).mode, kMessageModeReplyTo);
