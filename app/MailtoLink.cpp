@@ -1,7 +1,6 @@
 #include "app/MailtoLink.h"
 
-#include <QString>
-#include "ui/Cp1252.h"
+#include "mail/DisplayText.h"
 
 namespace {
 
@@ -12,7 +11,8 @@ int hexValue(char c) {
     return -1;
 }
 
-String programText(const std::string& utf8) { return fromQt(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))); }
+// The message window takes a link's values as message text.
+String messageText(const std::string& bytes) { return displayText(bytes); }
 
 bool hasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
@@ -25,7 +25,7 @@ void addAddresses(std::vector<String>& list, const std::string& value) {
         std::string one = value.substr(start, comma - start);
         const size_t first = one.find_first_not_of(" \t");
         const size_t last = one.find_last_not_of(" \t");
-        if (first != std::string::npos) list.push_back(programText(one.substr(first, last - first + 1)));
+        if (first != std::string::npos) list.push_back(messageText(one.substr(first, last - first + 1)));
         start = comma + 1;
     }
 }
@@ -88,7 +88,7 @@ bool parseMailtoLink(const std::string& text, MailtoLink& link) {
         const std::string value = percentDecode(pair.substr(eq + 1));
         if (name == "body") {
             if (value.find('\0') != std::string::npos) link.refused.push_back("body");
-            else link.body = programText(withCrLf(value));
+            else link.body = messageText(withCrLf(value));
             continue;
         }
         const bool known = name == "to" || name == "cc" || name == "bcc" || name == "subject";
@@ -100,7 +100,7 @@ bool parseMailtoLink(const std::string& text, MailtoLink& link) {
         if (name == "to") addAddresses(link.to, value);
         else if (name == "cc") addAddresses(link.cc, value);
         else if (name == "bcc") addAddresses(link.bcc, value);
-        else link.subject = programText(value);
+        else link.subject = messageText(value);
     }
     return true;
 }

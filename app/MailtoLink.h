@@ -1,8 +1,9 @@
 #pragma once
 // A mailto: link (RFC 6068) as the desktop hands it over: the addresses
 // before "?", then the fields to, cc, bcc, subject and body, every part
-// percent-decoded ("+" stays "+"), UTF-8 turned into the program's
-// Windows-1252 text. Other fields are ignored. The link's values are data
+// percent-decoded ("+" stays "+") and given as message text, UTF-8 (the
+// decoded bytes when they are UTF-8, else read as Windows-1252, as older
+// pages wrote them). Other fields are ignored. The link's values are data
 // only: a header value with a line break or a NUL is refused (left out, and
 // named in `refused`), a body keeps its line breaks as CR LF.
 

@@ -42,7 +42,7 @@ struct MessageWindowParams {
     const QFont* font = nullptr;
     String recipient;                  // empty: none
     // A new message prefilled from outside (a mailto: link): recipient rows,
-    // subject and text put before the signature.
+    // subject and text put before the signature; message text, UTF-8.
     std::vector<String> to, cc, bcc;
     String subject;
     String body;

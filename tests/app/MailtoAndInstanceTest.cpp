@@ -44,8 +44,13 @@ TEST(MailtoLink, FieldsOfRealLinks) {
         {"mailto:%22not%40me%22@example.org", {"\"not@me\"@example.org"}, {}, {}, "", "", {}},
         {"mailto:?to=joe@example.com%2C%20jane@example.com&BCC=x@y.it", {"joe@example.com", "jane@example.com"}, {},
          {"x@y.it"}, "", "", {}},
+        // Values are message text, UTF-8 kept whole; bytes that are no UTF-8
+        // (pages written in Latin-1) read as Windows-1252.
         {"MAILTO:a@b.it,c@d.it?subject=caf%C3%A9%20e%20t%C3%A8&body=riga%0Ariga2", {"a@b.it", "c@d.it"}, {}, {},
-         "caf\xe9 e t\xe8", "riga\r\nriga2", {}},
+         "caf\xC3\xA9 e t\xC3\xA8", "riga\r\nriga2", {}},
+        {"mailto:%C5%90rs%20%3Co@b.hu%3E?subject=%C5%90%20%E2%82%AC%20%F0%9F%98%80&body=%E6%97%A5%E6%9C%AC",
+         {"\xC5\x90rs <o@b.hu>"}, {}, {}, "\xC5\x90 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xE6\x97\xA5\xE6\x9C\xAC", {}},
+        {"mailto:a@b.it?subject=caf%E9%20%80&body=t%E8", {"a@b.it"}, {}, {}, "caf\xC3\xA9 \xE2\x82\xAC", "t\xC3\xA8", {}},
         {"mailto:a@b.it?subject=1+1", {"a@b.it"}, {}, {}, "1+1", "", {}},
         // Hostile values: a header line smuggled in, a NUL.
         {"mailto:a@b.it?subject=ciao%0D%0ABcc:%20spia@x.it&cc=c@d.it", {"a@b.it"}, {"c@d.it"}, {}, "", "", {"subject"}},
@@ -122,10 +127,11 @@ TEST(InstanceRequests, MailtoOpensAPrefilledMessageAndAFileOpensForReading) {
     RunningApp app(dirs);
     ASSERT_TRUE(app.started);
     app.app->carryOut({InstanceRequest::Mailto,
-                       "mailto:anna@esempio.it?cc=bruno@esempio.it&subject=Cena%20di%20venerd%C3%AC&body=Ci%20sei%3F"});
+                       "mailto:anna@esempio.it?cc=bruno@esempio.it&subject=Cena%20di%20venerd%C3%AC%20da%20%C5%90rs"
+                       "&body=Ci%20sei%3F%20%E2%82%AC%C5%91"});
     QWidget* compose = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (compose = windowWithEdit("Cena di venerd\u00ec")) != nullptr; }, 20000));
-    EXPECT_TRUE(spinUntil([&] { return textShown(compose, "Ci sei?"); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return (compose = windowWithEdit("Cena di venerd\u00ec da \u0150rs")) != nullptr; }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return textShown(compose, "Ci sei? \u20ac\u0151"); }, 5000));
     EXPECT_TRUE(closeMessageWindows(app));
 
     const std::string file = dirs.data.file("salvato.eml");

@@ -145,11 +145,11 @@ TEST_F(Charsets, APrefilledRecipientShowsItsAccents) {
     p.provider = app.provider;
     OpenWindow w(app, p);
     auto prefill = std::make_unique<MessageWindowParams>();
-    prefill->to = {String("Andr\xE9 <andre@example.org>")};   // as a mailto: link gives it, Windows-1252
+    prefill->to = {String("Andr\xC3\xA9 \xC5\x90 <andre@example.org>")};   // as a mailto: link gives it, UTF-8
     w.w->post(kMsgPrefill, reinterpret_cast<uintptr_t>(prefill.release()), 0);
     ASSERT_TRUE(spinUntil([&] { return w.rows(kRecipientList).size() == 1; }));
     EXPECT_EQ(w.child<QTreeView>(kRecipientList)->model()->index(0, 1).data().toString().toStdString(),
-              "Andr\xC3\xA9 <andre@example.org>");
+              "Andr\xC3\xA9 \xC5\x90 <andre@example.org>");
 }
 
 TEST(PrintPageText, CharactersBeyondAsciiBecomeReferences) {
