@@ -134,8 +134,11 @@ void MainWindow::openSignatures() {
         return;
     }
     runSignaturesWindow(app_, this);
-    // A failed save after the signatures window is not reported.
-    app_.saveConfiguration();
+    // The signatures live in the configuration file: a save that failed
+    // (a full disk, a directory that cannot be written) is told, or the
+    // edits would go at exit without a word. They stay in memory for the
+    // next save.
+    if (!app_.saveConfiguration()) errorBox(handle(), "Errore durante il salvataggio della configurazione.");
 }
 
 void MainWindow::openHelp() {

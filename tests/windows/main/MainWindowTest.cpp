@@ -4,6 +4,7 @@
 // window is open, and stopping a check stuck on a silent server.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QPushButton>
@@ -267,6 +268,47 @@ TEST(MainWindow, ExitAsksAboutWaitingMessagesAndTheSessionsEndDoesNot) {
         ASSERT_TRUE(saved.loadConfiguration(String(dirs.cfg())));
         EXPECT_EQ(saved.mailbox(0)->newCount(), 1);
     }
+}
+
+// The signatures are saved with the configuration after their window:
+// a failed save is told, and what was edited stays for the next save.
+TEST(MainWindow, AFailedSaveAfterTheSignaturesWindowIsTold) {
+    AppDirs dirs;
+    dirs.writeConfiguration([](Configuration& c) { c.updateAllAtStart = false; });
+    ScriptedBoxes boxes;
+    RunningApp app(dirs);
+    ASSERT_TRUE(app.started);
+    auto* s = new Signature;
+    s->alias = "Casa";
+    s->email = "anna@casa.it";
+    app.config().addSignature(s);   // as edited in the window
+    // Kesto.cfg cannot be replaced: a directory with something in it.
+    const std::string cfg = dirs.cfg();
+    ASSERT_EQ(::rename(cfg.c_str(), (cfg + ".old").c_str()), 0);
+    ASSERT_EQ(::mkdir(cfg.c_str(), 0700), 0);
+    writeBytes(cfg + "/x", "x");
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (QWidget* w = visibleWindow("Firme")) {
+            timer->stop();
+            timer->deleteLater();
+            w->close();
+        }
+    });
+    timer->start(10);
+    command(app, MainCommand::Signatures);
+    ASSERT_TRUE(spinUntil([&] { return !boxes.texts().empty(); }));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Errore durante il salvataggio della configurazione.");
+    EXPECT_EQ(boxes.shown()[0].flags & MB_ICONERROR, MB_ICONERROR);
+
+    // Once the file can be written again, the next save keeps the signature.
+    ::unlink((cfg + "/x").c_str());
+    ::rmdir(cfg.c_str());
+    ASSERT_TRUE(app.app->saveConfiguration());
+    Configuration saved;
+    ASSERT_TRUE(saved.loadConfiguration(String(cfg)));
+    ASSERT_NE(saved.findSignature("Casa"), nullptr);
 }
 
 TEST(MainWindow, TimerSkipsAMailboxWhoseWindowIsOpenAndChecksItLater) {
