@@ -61,6 +61,13 @@ public:
 
     MailboxAccess* access() const { return access_; }
 
+    // The new messages once the user has seen every message up to
+    // `readMark`, a message number of this session. Numbers stay as they
+    // were until the session ends (a POP3 server renumbers at QUIT), so a
+    // message removed at or below the mark has lowered the last count
+    // without being one of the messages above it. Any thread.
+    int32_t newCountAbove(int32_t readMark);
+
     // After "retrieved", "opened as" and "forward ready" the access is lent
     // to the message window's loader, and the next command waits until the
     // loader gives it back (see AccessLending.h).
@@ -166,6 +173,9 @@ private:
     // breaks off already sees why when its connection fails.
     std::atomic<bool> stopping_{false};
     std::vector<String> movesToSync_;
+    // The messages removed in this session (see newCountAbove).
+    std::mutex removedLock_;
+    std::vector<int32_t> removed_;
     std::shared_ptr<AccessLending> lending_ = std::make_shared<AccessLending>();
     std::mutex clientLock_;
     TcpClient* activeClient_ = nullptr;
@@ -178,5 +188,8 @@ String progressText(int64_t bytes, int64_t size);
 // over when nothing was counted before (lastCount -1), else what the count
 // grew by on top of the old new count; never below 0 or past INT32_MAX.
 int32_t newMessageCount(int32_t count, int32_t lastCount, int32_t newCount);
+// The messages above the read mark: lastCount - readMark, plus the removed
+// messages numbered at or below the mark; never below 0.
+int32_t newCountAboveMark(int32_t lastCount, int32_t readMark, int32_t removedAtOrBelow);
 // Seconds on a monotonic clock, for the progress lines' pace.
 int64_t progressSeconds();

@@ -118,7 +118,7 @@ bool MailChecker::copy(int32_t n, const MessageJob& job) {
     if (job.markRead) {
         if (!wholeMove && window_->readMark() < n) {
             window_->setReadMark(n);
-            access_->setNewCount(access_->lastCount() - n);
+            access_->setNewCount(newCountAbove(n));
         }
         window_->postToMainWindow(MainNotify::MarkedRead, lend<uintptr_t>(access_->mailbox()), 0);
     }
@@ -130,6 +130,10 @@ bool MailChecker::remove(int32_t n, bool selectNext) {
     if (access_->remove(n) != 0) {
         log(access_->errorText());
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(removedLock_);
+        removed_.push_back(n);
     }
     access_->setLastCount(access_->lastCount() - 1);
     access_->setNewCount(access_->newCount() - 1);

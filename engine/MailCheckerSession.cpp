@@ -14,6 +14,10 @@ void MailChecker::connect() {
     if (access_->isConnected())
         return;
     movesToSync_.clear();   // a session that ended without QUIT deleted nothing
+    {
+        std::lock_guard<std::mutex> hold(removedLock_);
+        removed_.clear();   // a new session numbers its messages afresh
+    }
     log(WorkerText::Connecting);
     int32_t connected = access_->connect();
     if (connected != 0) {
@@ -80,6 +84,23 @@ int32_t newMessageCount(int32_t count, int32_t lastCount, int32_t newCount) {
     if (fresh < 0)
         return 0;
     return fresh > INT32_MAX ? INT32_MAX : static_cast<int32_t>(fresh);
+}
+
+int32_t newCountAboveMark(int32_t lastCount, int32_t readMark, int32_t removedAtOrBelow) {
+    int64_t fresh = int64_t(lastCount) - readMark + removedAtOrBelow;
+    if (fresh < 0)
+        return 0;
+    return fresh > INT32_MAX ? INT32_MAX : static_cast<int32_t>(fresh);
+}
+
+int32_t MailChecker::newCountAbove(int32_t readMark) {
+    int32_t below = 0;
+    {
+        std::lock_guard<std::mutex> hold(removedLock_);
+        for (int32_t n : removed_)
+            below += n <= readMark;
+    }
+    return newCountAboveMark(access_->lastCount(), readMark, below);
 }
 
 bool MailChecker::listNewHeaders(int32_t count) {

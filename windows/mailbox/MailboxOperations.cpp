@@ -35,7 +35,7 @@ bool MailboxWindow::confirm(const String& text, int iconKind, const String& chec
 void MailboxWindow::refresh(bool reconnect) {
     errorSeen_ = false;
     int32_t last = access_->lastCount();
-    int32_t mark = readMark_.load();
+    int32_t unread = checker_->newCountAbove(readMark_.load());
     list_.clearSelection();
     if ((isPop() && reconnect) || isFolder())
         postCommand(MailCommand::Disconnect);
@@ -44,7 +44,7 @@ void MailboxWindow::refresh(bool reconnect) {
     postCommand(MailCommand::Connect);
     postCommand(MailCommand::Check);
     if (isFolder())
-        postCommand(MailCommand::SetNewCount, static_cast<uintptr_t>(last - mark));
+        postCommand(MailCommand::SetNewCount, static_cast<uintptr_t>(unread));
 }
 
 std::unique_ptr<MessageJob[]> MailboxWindow::makeJobs(const std::vector<int32_t>& numbers, Mailbox* target,
@@ -249,7 +249,7 @@ void MailboxWindow::finishWindow() {
     while (checker_->threadAlive() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (readMark_ != 0)
-        access_->setNewCount(access_->lastCount() - readMark_);
+        access_->setNewCount(checker_->newCountAbove(readMark_));
     if (MessageLoop* main = app_.mainLoop())
         main->postToWindow(app_.mainWindowHandle(), kRedrawMailboxRow, lend<uintptr_t>(mailbox()), 0);
     app_.windowRegistry().detach(registryEvents_.get());

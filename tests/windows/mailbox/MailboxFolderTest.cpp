@@ -220,6 +220,46 @@ TEST_F(FolderWindow, TheReadMarkIsFoldedIntoTheNewCountAtClose) {
     EXPECT_EQ(access.lastCount(), 3);
 }
 
+// Message numbers stay as they were until the session ends: a message
+// deleted at or below the read mark is not one of those above it.
+TEST_F(FolderWindow, DeletingAtOrBelowTheReadMarkKeepsTheMessagesAboveItNew) {
+    struct Case {
+        int previewed;              // row (= message number - 1)
+        std::vector<int> deleted;   // rows
+        int32_t newAfter;
+    };
+    const Case cases[] = {
+        {1, {0}, 1},      // below the mark: message 3 is still new
+        {1, {1}, 1},      // the mark's own message
+        {1, {2}, 0},      // above it: nothing new is left
+    };
+    const char* subjects[] = {"Riunione", "RE: Riunione", "Preventivo"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "previewed " << c.previewed << ", deleted " << c.deleted.size());
+        for (int n = 1; n <= 3; ++n) put("Arrivo", n, message(subjects[n - 1], "Tue, 1 Dec 2026 10:00:00 +0100"));
+        inbox->lastTotal = 3;
+        access.loadCounts();
+        access.setNewCount(3);
+        MailboxRun run(app, access);
+        ASSERT_TRUE(run.waitRows(3));
+        ASSERT_TRUE(run.waitLog("Fine controllo."));
+        run.select({c.previewed});
+        ASSERT_TRUE(run.waitPreview(std::string("Testo di ") + subjects[c.previewed]));
+        // No preview of the rows chosen for deleting: they stay unread.
+        childById<QCheckBox>(run.widget(), MailboxControl::WithBody)->click();
+        ASSERT_TRUE(run.waitPreview("--- Anteprima disabilitata ---"));
+        run.select(c.deleted);
+        run.command(MailboxCommand::Delete);
+        Confirmation seen;
+        ASSERT_TRUE(answerConfirm(seen, true, 0));
+        ASSERT_TRUE(run.waitRows(3 - static_cast<int>(c.deleted.size())));
+        run.command(MailboxCommand::Close);
+        ASSERT_TRUE(run.waitEnded());
+        EXPECT_EQ(access.lastCount(), 3 - static_cast<int32_t>(c.deleted.size()));
+        EXPECT_EQ(access.newCount(), c.newAfter);
+    }
+}
+
 TEST_F(FolderWindow, BackgroundEmptyMovesEverythingToTheTrashAndEndsHidden) {
     MailboxRun run(app, access, MailboxOpenKind::Empty, false);
     ASSERT_TRUE(run.waitEnded());
