@@ -110,13 +110,11 @@ void MailboxWindow::emptyMailbox() {
                  isFolder(), &toTrash))
         return;
     hideWindow();
-    std::vector<int32_t> numbers = list_.numbersInOrder();
+    // Every message, not the rows listed so far: a listing still running
+    // ends first, and the worker's relay comes back after it (emptyNow).
+    emptyToTrash_ = toTrash;
     connectFirst();
-    if (!numbers.empty()) {
-        uint32_t command = toTrash ? MailCommand::CopyMany : MailCommand::DeleteMany;
-        postCommand(command, numbers.size(), makeJobs(numbers, toTrash ? configuration_.trashFolder : nullptr, toTrash, false));
-    }
-    finishJob();
+    postCommand(MailCommand::RelayEmpty);
 }
 
 void MailboxWindow::copySelected(bool move) {
@@ -183,8 +181,11 @@ void MailboxWindow::downloadAll() {
 void MailboxWindow::emptyNow() {
     hideWindow();
     std::vector<int32_t> numbers = list_.numbersInOrder();
-    if (!numbers.empty())
-        postCommand(MailCommand::DeleteMany, numbers.size(), makeJobs(numbers, nullptr, false, false));
+    if (!numbers.empty()) {
+        Mailbox* trash = emptyToTrash_ ? configuration_.trashFolder : nullptr;
+        uint32_t command = trash ? MailCommand::CopyMany : MailCommand::DeleteMany;
+        postCommand(command, numbers.size(), makeJobs(numbers, trash, trash != nullptr, false));
+    }
     finishJob();
 }
 

@@ -138,6 +138,9 @@ private:
     Mailbox* comboFolder() const;
     void sendAll(Provider* mail, Provider* news);
     void downloadAll();
+    // Deletes (or moves to the trash, after "Svuota..." with its box ticked)
+    // every listed message once the worker has ended its listing, then
+    // closes when done.
     void emptyNow();
     void hideWindow();
     // Disconnect (when connected) and close when done.
@@ -205,6 +208,7 @@ private:
     std::atomic<bool> hidden_{true};
     std::atomic<bool> finished_{false};
     bool closing_ = false;
+    bool emptyToTrash_ = false;   // "Svuota..." with the trash box ticked
 
     String logText_;            // waiting to be appended
     bool logEmpty_ = true;      // nothing in the log control yet
