@@ -23,6 +23,7 @@ bool ProgressDialog::onInitDialog() {
 int32_t ProgressDialog::run() {
     if (!worker_) return 1;
     cancelState_ = Running;
+    ended_ = false;
     inRun_ = true;
     int32_t r = worker_->start();
     if (r != 0) {
@@ -40,7 +41,10 @@ void ProgressDialog::close() {
 }
 
 void ProgressDialog::onCancel() {
-    if (!worker_) {
+    // After a failure the worker says so and shows "&Chiudi" just before
+    // its thread returns: a press in between closes, there is nothing left
+    // to cancel.
+    if (!worker_ || ended_) {
         close();
         return;
     }
@@ -60,6 +64,7 @@ void ProgressDialog::onCancel() {
 }
 
 void ProgressDialog::reset() {
+    ended_ = false;
     gui::invoke([&] {
         if (auto* bar = qobject_cast<QProgressBar*>(controlWidget(kBar))) {
             bar->show();
@@ -84,6 +89,7 @@ void ProgressDialog::complete(bool success) {
         close();
         return;
     }
+    ended_ = true;
     showItem(kBar, false);
     setItemText(kButton, "&Chiudi");
 }

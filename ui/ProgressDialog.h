@@ -32,4 +32,5 @@ private:
     Thread* worker_ = nullptr;
     std::atomic<int> cancelState_{Created};
     std::atomic<bool> inRun_{false};
+    std::atomic<bool> ended_{false};   // complete(false): the operation is over
 };

@@ -276,6 +276,45 @@ TEST_F(StandardDialogs, ProgressDialogThatFailsWaitsForChiudi) {
     EXPECT_EQ(result.load(), 0);
 }
 
+// "&Chiudi" shows before the worker's thread has returned: a press then
+// closes the dialog; it is no cancel of an operation already over.
+TEST_F(StandardDialogs, ChiudiClosesTheDialogWhileTheFailedWorkerIsStillEnding) {
+    class LingeringWorker : public Thread {
+    public:
+        ProgressDialog* dialog = nullptr;
+        std::atomic<bool> release{false};
+    protected:
+        void run() override {
+            dialog->reset();
+            dialog->setText("Copia fallita");
+            dialog->complete(false);
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    ProgressDialog d;
+    LingeringWorker worker;
+    worker.dialog = &d;
+    std::atomic<int> result{-1};
+    Background run([&] {
+        d.create(nullptr, nullptr, &worker);
+        result = d.run();
+        d.destroy();
+    });
+    QWidget* w = waitForWindow("Operazione in corso");
+    ASSERT_NE(w, nullptr);
+    auto* button = child<QPushButton>(w, 2);
+    ASSERT_TRUE(spinUntil([&] { return button->text() == "&Chiudi"; }));
+    ASSERT_TRUE(worker.isRunning());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return result.load() == 0; }, 3000));
+    EXPECT_EQ(d.cancelState(), ProgressDialog::Running);
+    EXPECT_FALSE(worker.isStopRequested());
+    worker.release = true;
+    gui::waitUntil([&] { return !worker.threadAlive(); }, 5000);
+    if (result.load() != 0) QTest::mouseClick(button, Qt::LeftButton);   // still open: end it
+    ASSERT_TRUE(run.waitDone());
+}
+
 TEST_F(StandardDialogs, ProgressDialogReturnsTheStartErrorWithoutShowing) {
     class Unstartable : public Thread {
     public:
