@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <wctype.h>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -278,7 +279,7 @@ private:
 // read is shown as Windows-1252 and the conversion goes on after it.
 class ConverterDecoder : public DisplayTextSink::Decoder {
 public:
-    explicit ConverterDecoder(iconv_t cd) : cd_(cd) {}
+    ConverterDecoder(iconv_t cd, String name) : cd_(cd), name_(std::move(name)) {}
     ~ConverterDecoder() override { iconv_close(cd_); }
 
     void decode(const unsigned char* p, size_t n, std::string& out, bool final) override {
@@ -301,11 +302,15 @@ public:
                 pending_.keep({in, inLeft});
                 return;
             }
-            // EILSEQ, or an unfinished character at the very end.
-            append1252(out, reinterpret_cast<const unsigned char*>(in), 1);
-            ++in;
-            --inLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            // EILSEQ, or an unfinished character at the very end: the unit
+            // is skipped and the conversion goes on in the state it had, so
+            // that the text after one bad character reads as it would have
+            // (a UTF-16 text stays aligned, an ISO-2022-JP run stays in its
+            // character set).
+            size_t skip = std::min(unitWidth(), inLeft);
+            append1252(out, reinterpret_cast<const unsigned char*>(in), skip);
+            in += skip;
+            inLeft -= skip;
         }
         if (final) flushShiftState(out);
         pending_.keep({});
@@ -327,6 +332,30 @@ private:
         appendUtf8(out, reinterpret_cast<const unsigned char*>(tail.data()), tail.size(), true);
     }
 
+    // Bytes per code unit: 2 for UTF-16 and UCS-2, 4 for UTF-32 and UCS-4,
+    // else 1. Learnt from the converter itself (the growth from writing "a"
+    // to writing "aa", past any byte-order mark), at the first bad byte only.
+    size_t unitWidth() {
+        if (unitWidth_ != 0) return unitWidth_;
+        unitWidth_ = 1;
+        iconv_t to = iconv_open(name_.c_str(), "UTF-8");
+        if (to == reinterpret_cast<iconv_t>(-1)) return unitWidth_;
+        auto written = [to](const char* text) {
+            char source[2], buffer[32];
+            size_t inLeft = std::strlen(text), outLeft = sizeof buffer;
+            std::memcpy(source, text, inLeft);
+            char* in = source;
+            char* o = buffer;
+            iconv(to, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(to, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) return size_t{0};
+            return sizeof buffer - outLeft;
+        };
+        const size_t one = written("a"), two = written("aa");
+        iconv_close(to);
+        if (two > one && two - one <= 4) unitWidth_ = two - one;
+        return unitWidth_;
+    }
+
     void flushShiftState(std::string& out) {
         char buffer[32];
         char* o = buffer;
@@ -338,6 +367,8 @@ private:
     }
 
     iconv_t cd_;
+    String name_;            // as given to the converter
+    size_t unitWidth_ = 0;   // 0 until needed
     PendingBytes pending_;
 };
 
@@ -350,8 +381,9 @@ std::unique_ptr<DisplayTextSink::Decoder> makeDecoder(std::string_view charset) 
     case Kind::Converter: break;
     }
     if (isPlainName(name.view())) {
-        iconv_t cd = iconv_open("UTF-8", converterName(name).c_str());
-        if (cd != reinterpret_cast<iconv_t>(-1)) return std::make_unique<ConverterDecoder>(cd);
+        String converter = converterName(name);
+        iconv_t cd = iconv_open("UTF-8", converter.c_str());
+        if (cd != reinterpret_cast<iconv_t>(-1)) return std::make_unique<ConverterDecoder>(cd, std::move(converter));
     }
     return std::make_unique<Windows1252Decoder>();   // unknown: no byte lost
 }

@@ -136,9 +136,25 @@ TEST(DisplayText, TheGuessAndTheFallbacksLoseNoByte) {
         {"\x1B$B$3$s$K$A$O\x1B(B!"sv, "iso-2022-jp", "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF!"},
         {"\x93\xFA\xFF"sv, "shift_jis", "\xE6\x97\xA5\xC3\xBF"},           // a byte the charset lacks
         {"a\xFA\xBC\xE8"sv, "utf+8", "a\xC3\xBA\xC2\xBC\xC3\xA8"},        // a converter that copies unchecked
+        // One bad character costs only itself: the text after it stays
+        // aligned to its units and in its shift state.
+        {"a\0b\0\0\xD8z\0c\0d\0"sv, "utf-16le", "ab\xEF\xBF\xBD\xC3\x98zcd"},   // a lone surrogate
+        {"\xFF\xFE" "a\0\0\xD8z\0"sv, "utf-16", "a\xEF\xBF\xBD\xC3\x98z"},     // byte order from the mark
+        {"a\0\0\0\xFF\xFF\xFF\x7F" "b\0\0\0"sv, "utf-32le", "a\xC3\xBF\xC3\xBF\xC3\xBF\x7F" "b"},
+        {"\x1B$B$3$s\xE8$K$A$O\x1B(B ok"sv, "iso-2022-jp",
+         "\xE3\x81\x93\xE3\x82\x93\xC3\xA8\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF ok"},   // a stray 8-bit byte
     };
     for (const Text& t : texts) {
         EXPECT_EQ(displayText(t.bytes, t.charset).str(), t.shown) << escapeBytes(t.bytes).str() << " " << t.charset;
+        if (!*t.charset || t.charset == "us-ascii"sv) continue;   // the guess decides on the first piece
+        String streamed;
+        DisplayTextSink sink(streamed, t.charset);
+        for (char c : t.bytes) {
+            size_t n = 0;
+            sink.write(&c, 1, n);
+        }
+        sink.finish();
+        EXPECT_EQ(streamed.str(), t.shown) << escapeBytes(t.bytes).str() << " " << t.charset << " byte by byte";
     }
 }
 

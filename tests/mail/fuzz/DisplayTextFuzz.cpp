@@ -12,7 +12,8 @@
 namespace {
 
 const char* const kCharsets[] = {"", "utf-8", "windows-1252", "iso-8859-1", "iso-8859-15", "koi8-r", "shift_jis",
-                                 "iso-2022-jp", "utf-16", "gb2312", "big5", "euc-jp", "x-no-such-charset", "us-ascii"};
+                                 "iso-2022-jp", "utf-16", "gb2312", "big5", "euc-jp", "x-no-such-charset", "us-ascii",
+                                 "utf-16le", "utf-32"};
 
 bool validForWidget(std::string_view s) {
     auto p = reinterpret_cast<const unsigned char*>(s.data());
