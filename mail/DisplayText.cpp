@@ -443,15 +443,19 @@ bool nextEncodedWord(std::string_view line, size_t from, EncodedWord& word) {
         if (start == std::string_view::npos) return false;
         size_t q1 = line.find('?', start + 2);
         if (q1 == std::string_view::npos) return false;
-        size_t q2 = q1 + 2 < line.size() && line[q1 + 2] == '?' ? q1 + 2 : std::string_view::npos;
-        size_t close = q2 == std::string_view::npos ? q2 : line.find("?=", q2 + 1);
         char letter = q1 + 1 < line.size() ? line[q1 + 1] : 0;
         bool b = letter == 'B' || letter == 'b', q = letter == 'Q' || letter == 'q';
         std::string_view charset = line.substr(start + 2, q1 - start - 2);
-        if ((!b && !q) || close == std::string_view::npos || charset.find(' ') != std::string_view::npos) {
+        if ((!b && !q) || q1 + 2 >= line.size() || line[q1 + 2] != '?' || charset.find(' ') != std::string_view::npos) {
             from = start + 2;
             continue;
         }
+        size_t q2 = q1 + 2;
+        // Without a "?=" after this word's text no later word can end either:
+        // stopping here keeps a header full of unfinished words from being
+        // searched to its end once for each of them.
+        size_t close = line.find("?=", q2 + 1);
+        if (close == std::string_view::npos) return false;
         // "charset*language" (RFC 2231) names the charset before the '*'.
         size_t star = charset.find('*');
         if (star != std::string_view::npos) charset = charset.substr(0, star);

@@ -170,6 +170,15 @@ TEST(DisplayText, HeaderWordsInTheirOwnCharsets) {
     for (const auto& [raw, shown] : headers) EXPECT_EQ(displayHeader(raw).str(), shown) << raw;
 }
 
+// A hostile header of unfinished encoded words (2 MB, as a long folded
+// Subject can be) is read in one pass: searched once per word for the end it
+// lacks, it took some twenty minutes.
+TEST(DisplayText, AHeaderOfUnfinishedWordsIsReadInOnePass) {
+    std::string raw;
+    while (raw.size() < 2 * 1024 * 1024) raw += "=?a?q?a ";
+    EXPECT_EQ(displayHeader(raw).str(), raw);
+}
+
 TEST(DisplayText, OutgoingTextGetsTheSmallestCharsetThatHoldsIt) {
     OutgoingText fits = outgoingText("Caff\xC3\xA8 \xE2\x82\xAC \xE2\x80\x9C");
     EXPECT_EQ(fits.charset, "windows-1252");
