@@ -67,13 +67,20 @@ std::vector<InstanceRequest> decodeRequests(const std::string& text) {
 }
 
 std::string instanceSocketPath(const std::string& dataDirectory) {
+    return instanceSocketPath(dataDirectory, std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+}
+
+std::string instanceSocketPath(const std::string& dataDirectory, const char* runtime, const std::string& fallbackParent) {
     std::string dir;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') {
         dir = runtime;
     } else {
-        dir = "/tmp/kesto-" + std::to_string(::getuid());
+        dir = fallbackParent + "/kesto-" + std::to_string(::getuid());
         ::mkdir(dir.c_str(), 0700);
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+            (st.st_mode & 077) != 0)
+            return {};
     }
     std::string canonical = dataDirectory;
     if (char* real = ::realpath(dataDirectory.c_str(), nullptr)) {
@@ -91,7 +98,7 @@ std::string instanceSocketPath(const std::string& dataDirectory) {
 bool sendToRunningInstance(const std::string& socketPath, const std::vector<InstanceRequest>& requests, int limitMs) {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path) return false;
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     int fd = -1;
@@ -129,6 +136,7 @@ InstanceServer::~InstanceServer() {
 }
 
 bool InstanceServer::listen(const std::string& socketPath) {
+    if (socketPath.empty()) return false;
     ::unlink(socketPath.c_str());
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);

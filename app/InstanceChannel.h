@@ -32,7 +32,13 @@ std::vector<InstanceRequest> decodeRequests(const std::string& text);
 
 // The socket of a data directory: $XDG_RUNTIME_DIR (else /tmp/kesto-<uid>,
 // made owner-only) + "/kesto-" + a hash of the directory + ".sock".
+// "" when /tmp/kesto-<uid> is not a directory of this user's that only this
+// user may enter: whoever made it could stand in for the running program and
+// be handed the links and paths (then no copy hands over).
 std::string instanceSocketPath(const std::string& dataDirectory);
+// The same with the runtime directory and the parent of the fallback given.
+std::string instanceSocketPath(const std::string& dataDirectory, const char* runtimeDirectory,
+                               const std::string& fallbackParent);
 
 // The second start's side: connects (retrying while the first one is still
 // starting, up to limitMs), sends, waits for the answer. False on failure.

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "app/InstanceChannel.h"
 #include "app/MailtoLink.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 using Strings = std::vector<String>;
@@ -91,6 +94,33 @@ TEST(InstanceRequests, FromTheCommandLineAndOverTheWire) {
     EXPECT_TRUE(decodeRequests("open\trelative.eml\nmailto\ta@b").empty());
     EXPECT_EQ(instanceSocketPath("/tmp"), instanceSocketPath("/tmp/"));
     EXPECT_NE(instanceSocketPath("/tmp"), instanceSocketPath("/var/tmp"));
+}
+
+// Without a runtime directory the socket goes in a directory of the user's
+// own; one that someone else made first, or left open, is not used.
+TEST(InstanceRequests, TheSocketDirectoryIsTheUsersOwn) {
+    TempDir parent;
+    const std::string own = parent.path() + "/kesto-" + std::to_string(::getuid());
+    const std::string path = instanceSocketPath("/data", nullptr, parent.path());
+    EXPECT_EQ(path.rfind(own + "/kesto-", 0), 0u) << path;
+    struct stat st;
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(instanceSocketPath("/data", "/run/user/1", parent.path()).rfind("/run/user/1/kesto-", 0), 0u);
+
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);   // open to everyone
+    EXPECT_EQ(instanceSocketPath("/data", nullptr, parent.path()), "");
+    EXPECT_FALSE(sendToRunningInstance("", {}, 100));
+    ASSERT_EQ(::rmdir(own.c_str()), 0);
+    ASSERT_EQ(::mkdir((parent.path() + "/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((parent.path() + "/elsewhere").c_str(), own.c_str()), 0);   // a link to a place of one's choosing
+    EXPECT_EQ(instanceSocketPath("/data", nullptr, parent.path()), "");
+    ASSERT_EQ(::unlink(own.c_str()), 0);
+    if (::getuid() == 0) {   // made by another user
+        ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(instanceSocketPath("/data", nullptr, parent.path()), "");
+    }
 }
 
 namespace {
