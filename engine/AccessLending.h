@@ -6,8 +6,12 @@
 // access and runs nothing on it until the loader gives it back. Commands
 // posted meanwhile simply wait in the worker's queue, in order.
 //
-// Each lending has a number: a give-back for an earlier lending (a loader
-// that outlived a stop) changes nothing.
+// A stop of the worker does not end a lending: the loader may still be
+// reading, so the access stays lent until it gives it back, and a worker
+// started meanwhile waits for that like any other command.
+//
+// Each lending has a number: a give-back for an earlier lending (one taken
+// back because the window never got it) changes nothing.
 
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +25,7 @@ public:
     // Any thread, once per lending. whole = false: the loader stopped before
     // the end of the message, and the worker reads and drops the rest.
     void giveBack(uint64_t lending, bool whole);
-    // Worker: the access is back or was taken back because of a stop.
+    // Worker: the window did not get the notice, so no loader has the access.
     void takeBack();
     bool isLent() const;
     uint64_t current() const;

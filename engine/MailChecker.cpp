@@ -12,7 +12,11 @@
 
 MailChecker::MailChecker(MailboxAccess* access, MailboxWindowLink* window, Configuration* configuration,
                          const String& foldersDirectory)
-    : access_(access), window_(window), configuration_(configuration), foldersDirectory_(foldersDirectory) {
+    : access_(access),
+      window_(window),
+      configuration_(configuration),
+      foldersDirectory_(foldersDirectory),
+      lending_(access ? access->lending() : std::make_shared<AccessLending>()) {
     setName("MailChecker");
 }
 
@@ -36,7 +40,6 @@ void MailChecker::dropQueuedCommands() {
 
 void MailChecker::run() {
     stopping_ = false;
-    lending_->takeBack();   // a stop ended the last lending with the connection
     ThreadMessage message;
     while (!isStopRequested()) {
         if (!waitMessage(message, 100))
@@ -144,10 +147,10 @@ bool MailChecker::awaitAccess() {
         return true;
     log(WorkerText::WaitingForReader);
     bool whole = true;
-    if (!lending_->waitForReturn([this] { return stopRequested(); }, whole)) {
-        lending_->takeBack();
+    // A stop leaves the loan out: the loader may still be reading, and
+    // whoever uses the access next waits for it in turn.
+    if (!lending_->waitForReturn([this] { return stopRequested(); }, whole))
         return false;
-    }
     // A loader that stopped early leaves the rest of the response on the
     // connection; the next command must not take it for its own answer.
     if (!whole)

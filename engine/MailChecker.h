@@ -70,7 +70,10 @@ public:
 
     // After "retrieved", "opened as" and "forward ready" the access is lent
     // to the message window's loader, and the next command waits until the
-    // loader gives it back (see AccessLending.h).
+    // loader gives it back (see AccessLending.h). The lending is the
+    // access's: a stop does not end a loan, so a worker started after it
+    // (this one again, or a new one on the same access) waits for the
+    // loader as well before it touches the access.
     std::shared_ptr<AccessLending> accessLending() const { return lending_; }
 
     // Pause between two listed headers, so that the window keeps up with
@@ -176,7 +179,7 @@ private:
     // The messages removed in this session (see newCountAbove).
     std::mutex removedLock_;
     std::vector<int32_t> removed_;
-    std::shared_ptr<AccessLending> lending_ = std::make_shared<AccessLending>();
+    std::shared_ptr<AccessLending> lending_;
     std::mutex clientLock_;
     TcpClient* activeClient_ = nullptr;
 };

@@ -17,9 +17,11 @@
 // out of the listing because it cannot be read.
 
 #include <cstdint>
+#include <memory>
 #include "base/LineStream.h"
 #include "base/ResultCode.h"
 #include "base/String.h"
+#include "engine/AccessLending.h"
 #include "net/TlsPolicy.h"
 
 class Mailbox;
@@ -51,6 +53,11 @@ public:
     // Loads last and new count from the entry (lastTotal, newCount) without
     // writing anything back; nothing happens without an entry.
     void loadCounts();
+
+    // The access lent to a message window's loader (see AccessLending.h).
+    // It goes with the access, not with one worker: a worker started anew
+    // on the access (after a stop or a kill) finds a loan still out.
+    const std::shared_ptr<AccessLending>& lending() const { return lending_; }
 
     // Kept for the main window's list.
     int32_t rowNumber = -1;
@@ -111,4 +118,5 @@ protected:
     int32_t lastCount_ = -1;
     int32_t newCount_ = 0;
     int32_t notifiedCount_ = 0;
+    std::shared_ptr<AccessLending> lending_ = std::make_shared<AccessLending>();
 };

@@ -84,21 +84,44 @@ TEST_F(LentAccess, CommandsWaitForTheLoaderAndFindTheirOwnAnswers) {
     EXPECT_FALSE(fileExists(dir.file("Posta/2.eml")));
 }
 
-TEST_F(LentAccess, AStopEndsTheWaitAndALaterWorkerStartsFree) {
-    checker.postCommand(MailCommand::Connect, 0, 0);
-    checker.postCommand(MailCommand::Open, 1, 0);
-    ASSERT_TRUE(noted(MailboxNotify::Retrieved));
-    checker.postCommand(MailCommand::Ping, 0, 0);
-    until("In attesa che il messaggio sia letto...");
-    checker.stop(1000);
-    EXPECT_FALSE(checker.isRunning());
-    EXPECT_FALSE(checker.accessLending()->isLent());
+// A stop ends the worker's wait but not the loan: the loader may still be
+// reading (a stop closes the access, and its next read fails). The worker
+// started next on the access (the same one again, or a new one as after a
+// kill) touches nothing until the loader has given the access back.
+TEST_F(LentAccess, AWorkerStartedAfterAStopWaitsForTheLoaderStillReading) {
+    for (bool sameWorker : {true, false}) {
+        SCOPED_TRACE(sameWorker ? "the same worker again" : "a new worker on the access");
+        window.collect();
+        window.notes.clear();
+        checker.postCommand(MailCommand::Connect, 0, 0);
+        checker.postCommand(MailCommand::Open, 1, 0);
+        ASSERT_TRUE(noted(MailboxNotify::Retrieved));
+        const uint64_t loan = checker.accessLending()->current();
+        checker.postCommand(MailCommand::Ping, 0, 0);
+        until("In attesa che il messaggio sia letto...");
+        checker.stop(1000);
+        EXPECT_FALSE(checker.isRunning());
+        EXPECT_TRUE(access.lending()->isLent());
 
-    checker.postCommand(MailCommand::Connect, 0, 0);
-    checker.postCommand(MailCommand::Ping, 0, 0);
-    seen.clear();
-    EXPECT_EQ(until("Ping").back(), "Ping");
-    checker.stop(1000);
+        MailChecker other{&access, &window, nullptr, String(dir.path() + "/")};
+        MailChecker& next = sameWorker ? checker : other;
+        window.takeLog();
+        seen.clear();
+        next.postCommand(MailCommand::Connect, 0, 0);
+        next.postCommand(MailCommand::Preview, 2, PreviewFlags::WithBody);
+        until("In attesa che il messaggio sia letto...");
+        String line;
+        EXPECT_FALSE(access.readLine(line));   // the loader's read after the stop
+        std::this_thread::sleep_for(100ms);
+        Lines more = window.takeLog();
+        seen.insert(seen.end(), more.begin(), more.end());
+        EXPECT_EQ(seen, Lines({"In attesa che il messaggio sia letto..."}));
+        access.lending()->giveBack(loan, false);
+        EXPECT_EQ(until("OK"), Lines({"In attesa che il messaggio sia letto...", "Connessione...", "Autenticazione...",
+                                      "Connesso.", "Anteprima msg 2", "OK"}));
+        EXPECT_EQ(window.preview, "Oggetto:\tmessaggio 2\r\nprima riga\r\nseconda riga\r\nterza riga\r\n");
+        next.stop(1000);
+    }
 }
 
 }  // namespace
