@@ -51,6 +51,17 @@ std::string encodeRequests(const std::vector<InstanceRequest>& requests) {
     return text;
 }
 
+std::string requestProblem(const std::vector<InstanceRequest>& requests, bool handOver) {
+    for (const InstanceRequest& r : requests)
+        if (r.value.find('\0') != std::string::npos) return "argomento non valido (contiene un carattere nullo)";
+    if (!handOver) return {};
+    for (const InstanceRequest& r : requests)
+        if (hasLineBreak(r.value)) return "un argomento contiene un a capo e non si puo' passare a Kesto gia' in esecuzione";
+    if (encodeRequests(requests).size() + 1 > kMaxRequestBytes)
+        return "la richiesta e' troppo lunga per Kesto gia' in esecuzione (oltre 64 KB)";
+    return {};
+}
+
 std::vector<InstanceRequest> decodeRequests(const std::string& text) {
     std::vector<InstanceRequest> requests;
     size_t start = 0;

@@ -28,6 +28,11 @@ struct InstanceRequest {
 std::vector<InstanceRequest> requestsFromArguments(const std::vector<std::string>& args,
                                                    const std::string& currentDirectory);
 std::string encodeRequests(const std::vector<InstanceRequest>& requests);
+// Why these requests cannot be carried out as given ("" when they can): a
+// value with a NUL (a path cut there would name another file); and, to be
+// handed over to a running copy, a value with a line break or more than it
+// reads at once (those would be left out or refused on the way).
+std::string requestProblem(const std::vector<InstanceRequest>& requests, bool handOver);
 std::vector<InstanceRequest> decodeRequests(const std::string& text);
 
 // The socket of a data directory: $XDG_RUNTIME_DIR (else /tmp/kesto-<uid>,

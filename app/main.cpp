@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
     }
     // Files named on the command line are relative to where it was typed.
     const std::vector<InstanceRequest> requests = requestsFromArguments(line.rest, currentDirectory().str());
+    if (const std::string problem = requestProblem(requests, false); !problem.empty()) {
+        std::fprintf(stderr, "kesto: %s\n", problem.c_str());
+        return 2;
+    }
     if (!line.dataDirectory.empty()) {
         std::string error;
         if (!enterDataDirectory(line.dataDirectory, error)) {
@@ -41,6 +45,10 @@ int main(int argc, char** argv) {
     DirectoryLock lock;
     const int32_t locked = lock.acquire(dataDirectory);
     if (locked == EWOULDBLOCK) {
+        if (const std::string problem = requestProblem(requests, true); !problem.empty()) {
+            std::fprintf(stderr, "kesto: %s\n", problem.c_str());
+            return 2;
+        }
         if (sendToRunningInstance(socketPath, requests, 5000)) return 0;
         std::fprintf(stderr, "kesto: Kesto e' gia' in esecuzione su %s ma non risponde.\n", dataDirectory.c_str());
         return 1;

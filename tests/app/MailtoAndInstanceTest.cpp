@@ -96,6 +96,27 @@ TEST(InstanceRequests, FromTheCommandLineAndOverTheWire) {
     EXPECT_NE(instanceSocketPath("/tmp"), instanceSocketPath("/var/tmp"));
 }
 
+// What cannot arrive whole is refused with a reason instead of being dropped
+// on the way (the second start would report success with nothing done).
+TEST(InstanceRequests, WhatCannotArriveWholeIsRefused) {
+    using R = InstanceRequest;
+    const std::string longBody = "mailto:a@b.it?body=" + std::string(70 * 1024, 'x');
+    const struct {
+        std::vector<R> requests;
+        bool here, handedOver;   // carried out by this start, by a running one
+    } cases[] = {
+        {{{R::Open, "/t/a.eml"}, {R::Mailto, "mailto:a@b.it?subject=ciao"}}, true, true},
+        {requestsFromArguments({"file:///t/a%00b.eml"}, "/"), false, false},   // would open "/t/a"
+        {requestsFromArguments({"file:///t/a%0Ab.eml"}, "/"), true, false},    // a legal name, no wire for it
+        {{{R::Mailto, longBody}}, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string first = c.requests.empty() ? "" : c.requests.front().value.substr(0, 30);
+        EXPECT_EQ(requestProblem(c.requests, false).empty(), c.here) << first;
+        EXPECT_EQ(requestProblem(c.requests, true).empty(), c.handedOver) << first;
+    }
+}
+
 // Without a runtime directory the socket goes in a directory of the user's
 // own; one that someone else made first, or left open, is not used.
 TEST(InstanceRequests, TheSocketDirectoryIsTheUsersOwn) {

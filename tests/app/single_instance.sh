@@ -48,6 +48,9 @@ wait_for 10 'grep -q "^mailto	mailto:anna@esempio.it?subject=Ciao$" "$A/status.r
 wait_for 10 'grep -q "^open	$WORK/msg.eml$" "$A/status.requests"'
 timeout 20 "$KESTO" --data-dir "$A"
 wait_for 10 'grep -q "^show	$" "$A/status.requests"'
+# What cannot be handed over whole is refused (status 2), not dropped with a 0.
+status=0; timeout 20 "$KESTO" --data-dir "$A" "file://$WORK/a%0Ab.eml" 2>/dev/null || status=$?
+[ "$status" = 2 ]
 [ ! -e "$A/second" ]   # the second start never came up as a program
 kill -0 "$FIRST"
 
@@ -61,5 +64,8 @@ rm -f "$A/status" "$A/status.requests"
 start "$A"; THIRD=$STARTED
 timeout 20 "$KESTO" --data-dir "$A"
 wait_for 10 'grep -q "^show	$" "$A/status.requests"'
+# What cannot be handed over whole is refused (status 2), not dropped with a 0.
+status=0; timeout 20 "$KESTO" --data-dir "$A" "file://$WORK/a%0Ab.eml" 2>/dev/null || status=$?
+[ "$status" = 2 ]
 kill -0 "$THIRD"
 echo "single_instance: hand-over, kill -9 and two directories as expected"
