@@ -153,10 +153,12 @@ peer() {
   local out
   out=$(timeout -s TERM 300 "$python" "$here/peer_open.py" "$client" "$home" "$work/shots/r$round-$row" "$@" || true)
   echo "$out" >>"$work/peers.jsonl"
-  local ms
-  ms=$(printf '%s' "$out" | "$python" -c 'import json,sys; r=json.loads(sys.stdin.read() or "{}"); print(r.get("shown_ms", ""))' 2>/dev/null || true)
+  local ms map
+  read -r ms map < <(printf '%s' "$out" | "$python" -c 'import json,sys; r=json.loads(sys.stdin.read() or "{}"); print(r.get("shown_ms", ""), r.get("map_ms", ""))' 2>/dev/null || true)
   if [ -n "$ms" ]; then
     record "$round" "$row" "$(awk -v m="$ms" 'BEGIN { printf "%.3f", m / 1000 }')"
+    # Started with the folder selected: the same, less the start-up.
+    case $* in *--click*) ;; *) record "$round" "$row-window" "$(awk -v m="$ms" -v w="$map" 'BEGIN { printf "%.3f", (m - w) / 1000 }')" ;; esac
   else
     log "$row: not measured: $out"
   fi
@@ -207,7 +209,9 @@ rows = [
     ('kesto', 'Kesto: mailbox window, every row in the list', 's'),
     ('kesto-pause', 'Kesto: longest GUI pause meanwhile', 'ms'),
     ('claws-fresh', 'Claws Mail, no index: list shown (from start)', 's'),
+    ('claws-fresh-window', '  the same, from its first window', 's'),
     ('claws-index', 'Claws Mail, own index: list shown (from start)', 's'),
+    ('claws-index-window', '  the same, from its first window', 's'),
     ('sylpheed-fresh', 'Sylpheed, no index: list shown (from the click)', 's'),
     ('sylpheed-index', 'Sylpheed, own index: list shown (from the click)', 's'),
 ]
