@@ -56,7 +56,7 @@ if ! "$python" -c 'import Xlib' 2>/dev/null; then
   echo "folder-compare: python3-xlib is needed (apt-get install python3-xlib)" >&2
   exit 1
 fi
-for tool in Xvfb xdotool cc; do
+for tool in Xvfb cc; do
   command -v "$tool" >/dev/null || { echo "folder-compare: $tool is needed" >&2; exit 1; }
 done
 

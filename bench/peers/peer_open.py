@@ -21,6 +21,7 @@ SHOTS    a path prefix: SHOTS-shown.png is the screen at detection,
 Needs python3-xlib and DISPLAY."""
 import json, os, signal, struct, subprocess, sys, time, zlib
 from Xlib import X, display
+from Xlib.ext import xtest
 
 DARK = 100    # a channel below this is text
 LIGHT = 200   # above this, the list's background
@@ -74,10 +75,9 @@ def has_text(data, pixels):
     return light > pixels * 0.4 and dark >= 40
 
 
-def leave_folder(where, index, since):
+def leave_folder(d, root, where, index, since):
     """Clicks on another folder and waits for the index to be written whole."""
-    cx, cy = where.split(',')
-    subprocess.run(['xdotool', 'mousemove', cx, cy, 'click', '1'], check=True, env=os.environ)
+    click(d, root, where)
     deadline = time.monotonic() + 120
     last = None
     while time.monotonic() < deadline:
@@ -92,6 +92,18 @@ def leave_folder(where, index, since):
             return True
         last = st.st_size
     return False
+
+
+def click(d, root, where):
+    """A left click at X,Y through the server's test extension; returns when it was sent."""
+    x, y = (int(v) for v in where.split(','))
+    root.warp_pointer(x, y)
+    d.sync()
+    sent = time.monotonic()
+    xtest.fake_input(d, X.ButtonPress, 1)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
+    return sent
 
 
 def clear_screen(d, root):
@@ -143,10 +155,8 @@ def main():
         result['map_ms'] = round((mapped - t0) * 1000, 1)
         if opts['click']:
             # Wait until the window has drawn and settled, then click on the folder.
-            cx, cy = (int(v) for v in opts['click'].split(','))
             time.sleep(1.5)
-            subprocess.run(['xdotool', 'mousemove', str(cx), str(cy), 'click', '1'], check=True, env=os.environ)
-            start = time.monotonic()
+            start = click(d, root, opts['click'])
         before = grab()
         shown = None
         while time.monotonic() < deadline:
@@ -169,7 +179,7 @@ def main():
         write_png(shots + '-shown.png', d.screen().width_in_pixels, d.screen().height_in_pixels, full.data)
         write_png(shots + '-before.png', w, h, before)
         if shown is not None and opts['leave']:
-            result['index_written'] = leave_folder(opts['leave'], opts['index'], t0)
+            result['index_written'] = leave_folder(d, root, opts['leave'], opts['index'], t0)
         return result
     finally:
         # Killed, never asked: a client may take many minutes to quit with
