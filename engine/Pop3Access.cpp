@@ -45,7 +45,24 @@ int32_t Pop3Access::selectLatest(int32_t k) {
     selected_ = wanted;
     cursor_ = lowest < 1 ? 1 : lowest;
     listed_ = 0;
+    highest_ = highest;
+    sizesFrom_ = cursor_;
+    sizes_.clear();
+    sizes_.shrink_to_fit();
+    sizesByListing_ = wanted > 1 && highest <= kScanListingMaxLines && highest <= wanted * kScanLinesPerSelected;
     return 0;
+}
+
+int32_t Pop3Access::listSizes() {
+    sizes_.assign(static_cast<size_t>(highest_ - sizesFrom_ + 1), 0);
+    int32_t rc = client_.listSizes(static_cast<uint32_t>(sizesFrom_), sizes_, static_cast<uint64_t>(highest_));
+    if (rc == kResultNegative && client_.lastError() == 0 && client_.isAlive()) {
+        // Refused: each message is asked on its own, as with a small selection.
+        sizesByListing_ = false;
+        sizes_.clear();
+        return 0;
+    }
+    return rc;
 }
 
 int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
@@ -54,13 +71,20 @@ int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, boo
         done = true;
         return 0;
     }
+    done = false;
+    if (i == 1 && sizesByListing_) {
+        int32_t rc = listSizes();
+        if (rc != 0) return rc;
+    }
     while (deleted_.count(static_cast<int32_t>(cursor_)))
         ++cursor_;
-    done = false;
     number = static_cast<int32_t>(cursor_++);
     ++listed_;
     uint32_t size = 0;
-    if (client_.messageSize(number, size) != 0) size = 0;
+    if (sizesByListing_)
+        size = sizes_[static_cast<size_t>(number - sizesFrom_)];
+    else if (client_.messageSize(number, size) != 0)
+        size = 0;
     int32_t rc = client_.top(number, 0);
     if (rc != 0) return rc;
     message.parseHeaders(*this);

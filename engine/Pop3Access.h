@@ -1,9 +1,12 @@
 #pragma once
 // The MailboxAccess of a POP3 mailbox: its Pop3Client's conversation, and
-// the headers (TOP n 0) of the k newest messages, oldest first.
+// the headers (TOP n 0) of the k newest messages, oldest first, with their
+// sizes: from one LIST of the maildrop when the selection is a good part of
+// it, else from a LIST n per message.
 
 #include <cstdint>
 #include <set>
+#include <vector>
 #include "engine/MailboxAccess.h"
 #include "net/Pop3Client.h"
 
@@ -45,12 +48,25 @@ public:
 
     Pop3Client& client() { return client_; }
 
+    // One LIST serves the sizes when the maildrop has at most this many
+    // messages per selected one (its line costs about as much as a round
+    // trip's worth of TOP 0), and no more than kScanListingMaxLines.
+    static constexpr int64_t kScanLinesPerSelected = 64;
+    static constexpr int64_t kScanListingMaxLines = 1000000;
+
 private:
+    int32_t listSizes();
+
     Pop3Client client_;
     // The selection of selectLatest: how many, the next number to look at,
     // how many were listed.
     int64_t selected_ = 0;
     int64_t cursor_ = 1;
     int64_t listed_ = 0;
+    // The sizes of the selection by one LIST: sizes_[n - sizesFrom_].
+    bool sizesByListing_ = false;
+    int64_t sizesFrom_ = 0;
+    int64_t highest_ = 0;
+    std::vector<uint32_t> sizes_;
     std::set<int32_t> deleted_;   // marked with DELE in this session
 };

@@ -4,6 +4,9 @@
 
 #include "net/ReplyParsing.h"
 
+#include <cerrno>
+#include <chrono>
+
 void Pop3Client::setUp(const String& name, const String& host, const String& user, const String& password,
                        int port) {
     TcpClient::setUp(name, host, port, false, user, password);
@@ -72,6 +75,38 @@ int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
     size = static_cast<uint32_t>(values[1]);
     trace(String("Message: ") + String::fromInt(static_cast<int64_t>(values[0])).view() + " - size: " +
           String::fromInt(size).view());
+    return 0;
+}
+
+int32_t Pop3Client::listSizes(uint32_t first, std::vector<uint32_t>& sizes, uint64_t maxLines) {
+    int32_t rc = command("LIST");
+    if (rc != 0) return rc;
+    beginResponse();
+    socket_.setLineLimit(kScanLineLimit);
+    trace("LIST OK");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scanListingDeadlineMs_);
+    uint64_t lines = 0;
+    String line;
+    while (readDotLine(line)) {
+        uint32_t number = 0, size = 0;
+        if (++lines > maxLines || !parseScanLine(line.view(), number, size)) {
+            trace(lines > maxLines ? "LIST longer than the maildrop" : "Cannot scan LIST result");
+            reply_ = line.size() > kReplyCapacity - 3 ? String(line.view().substr(0, kReplyCapacity - 3)) : line;
+            closeConnection();
+            return unreadableReply();
+        }
+        if (number >= first && number - first < sizes.size()) sizes[number - first] = size;
+        if (std::chrono::steady_clock::now() > deadline) {
+            trace("LIST too slow");
+            closeConnection();
+            return socketFailed(ETIMEDOUT);
+        }
+    }
+    if (readFailed()) {
+        closeConnection();
+        return lastError() != 0 ? lastError() : kResultNegative;
+    }
+    trace(String("Sizes listed: ") + String::fromInt(static_cast<int64_t>(lines)).view());
     return 0;
 }
 

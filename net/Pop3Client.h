@@ -1,16 +1,22 @@
 #pragma once
 // A POP3 conversation for one mailbox: log in with USER and PASS, STAT,
-// LIST n, TOP n lines, RETR n, DELE n, NOOP, QUIT. After top or retrieve the
+// LIST n, LIST (the sizes of many messages at once), TOP n lines, RETR n, DELE n, NOOP, QUIT. After top or retrieve the
 // caller reads the message through readLine (dot-stuffing undone) until it
 // returns false at the terminating "." line, and must read that far before
 // the next command (skipResponse does it).
 
 #include <cstdint>
+#include <vector>
 #include "net/TcpClient.h"
 
 class Pop3Client : public TcpClient {
 public:
     static constexpr size_t kReplyCapacity = 1024;
+    // Bounds of a scan listing (LIST without argument). A line is a number
+    // and a size, and what little a server may add; the whole listing of a
+    // big maildrop arrives in seconds even over a slow line.
+    static constexpr size_t kScanLineLimit = 1000;
+    static constexpr int kScanListingDeadlineMs = 120 * 1000;
 
     Pop3Client() : TcpClient(kReplyCapacity) {}
 
@@ -23,6 +29,16 @@ public:
     int32_t stat();
     // The size of message n from LIST n.
     int32_t messageSize(int32_t n, uint32_t& size);
+    // The sizes of messages first .. first + sizes.size() - 1 from one LIST:
+    // each listed number of that range sets its place in `sizes`, the others
+    // stay as they were. At most maxLines lines, each a number and a size,
+    // all within the deadline: a listing that breaks a bound is not read on
+    // (its rest cannot be trusted to end) and the connection is closed, with
+    // kResultBadReply (the error text shows the line) or ETIMEDOUT.
+    // kResultNegative for a refused LIST (the conversation goes on).
+    int32_t listSizes(uint32_t first, std::vector<uint32_t>& sizes, uint64_t maxLines);
+    // For tests: the scan listing's deadline.
+    void setScanListingDeadline(int ms) { scanListingDeadlineMs_ = ms; }
     int32_t top(int32_t n, int32_t lines);
     int32_t retrieve(int32_t n);
     int32_t remove(int32_t n);
@@ -46,6 +62,7 @@ private:
 
     uint32_t messageCount_ = 0;
     uint32_t totalSize_ = 0;
+    int scanListingDeadlineMs_ = kScanListingDeadlineMs;
 private:
     int32_t startTlsWhenOffered();
 };

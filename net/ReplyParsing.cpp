@@ -44,6 +44,20 @@ int scanNumbers(std::string_view text, std::string_view prefix, uint64_t* values
     return read;
 }
 
+bool parseScanLine(std::string_view line, uint32_t& number, uint32_t& size) {
+    size_t pos = 0;
+    int64_t n = 0, octets = 0;
+    // No blanks before the number, at least one between the two.
+    if (line.empty() || line[0] < '0' || line[0] > '9') return false;
+    if (!scanOne(line, pos, false, UINT32_MAX, n) || n == 0) return false;
+    if (pos >= line.size() || (line[pos] != ' ' && line[pos] != '\t')) return false;
+    if (!scanOne(line, pos, false, UINT32_MAX, octets, true)) return false;
+    if (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') return false;
+    number = static_cast<uint32_t>(n);
+    size = static_cast<uint32_t>(octets);
+    return true;
+}
+
 int scanSignedNumbers(std::string_view text, int64_t* values, int count) {
     size_t pos = 0;
     int read = 0;

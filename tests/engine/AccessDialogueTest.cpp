@@ -3,7 +3,12 @@
 
 #include "engine/NntpAccess.h"
 #include "engine/Pop3Access.h"
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include "mail/Message.h"
+#include "platform/SystemError.h"
 #include "tests/net/Dialogue.h"
 
 using Lines = std::vector<std::string>;
@@ -40,32 +45,156 @@ TEST(NntpAccessDialogue, NewestThreeAreOneXover) {
     EXPECT_EQ(d.finish(), (Lines{"MODE READER", "GROUP local.test", "XOVER 4231-4233"}));
 }
 
-TEST(Pop3AccessDialogue, HeadersOfTheNewestOldestFirst) {
-    Dialogue d;
-    d.greeting = "+OK\r\n";
-    d.replies = {"+OK\r\n", "+OK\r\n", "+OK 12 9999\r\n",
-                 "+OK 11 300\r\n", "+OK\r\nSubject: eleven\r\n\r\n.\r\n",
-                 "-ERR no LIST today\r\n", "+OK\r\nSubject: twelve\r\n\r\n.\r\n"};
-    FakeServer* server = d.start();
-    Pop3Access access;
-    access.setUp("casella", "127.0.0.1", "u", "p", server->port());
-    ASSERT_EQ(access.connect(), 0);
-    ASSERT_EQ(access.login(), 0);
-    ASSERT_EQ(access.status(), 0);
-    ASSERT_EQ(access.selectLatest(2), 0);
+namespace {
+
+struct Listed {
+    int32_t number;
+    std::string subject;
+    int64_t size;
+};
+
+// Lists what selectLatest(k) selects until done or the first failure, whose
+// result is returned.
+int32_t listLatest(Pop3Access& access, int32_t k, std::vector<Listed>& listed) {
+    if (access.connect() != 0 || access.login() != 0 || access.status() != 0) return -1;
+    access.selectLatest(k);
     Message message;
-    int32_t number = 0;
     bool done = false;
-    ASSERT_EQ(access.nextHeader(1, message, number, done), 0);
-    EXPECT_EQ(number, 11);
-    EXPECT_EQ(message.subject.str(), "eleven");
-    EXPECT_EQ(message.size, 300);
-    ASSERT_EQ(access.nextHeader(2, message, number, done), 0);
-    EXPECT_EQ(number, 12);
-    EXPECT_EQ(message.subject.str(), "twelve");
-    EXPECT_EQ(message.size, 0) << "a refused LIST gives size 0";
-    ASSERT_EQ(access.nextHeader(3, message, number, done), 0);
-    EXPECT_TRUE(done);
-    access.abort();
-    EXPECT_EQ(d.finish(), (Lines{"USER u", "PASS p", "STAT", "LIST 11", "TOP 11 0", "LIST 12", "TOP 12 0"}));
+    for (int32_t i = 1;; ++i) {
+        int32_t number = 0;
+        int32_t rc = access.nextHeader(i, message, number, done);
+        if (rc != 0 || done) return rc;
+        listed.push_back({number, message.subject.str(), message.size});
+    }
+}
+
+std::string top(const std::string& subject) { return "+OK\r\nSubject: " + subject + "\r\n\r\n.\r\n"; }
+
+}  // namespace
+
+// The sizes of the listing: one LIST when the selection is a good part of
+// the maildrop, a LIST n per message for a few messages of a big one or when
+// the server refuses LIST.
+TEST(Pop3AccessDialogue, HeadersOfTheNewestOldestFirstWithTheirSizes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;   // from STAT on
+        int32_t k;
+        std::vector<Listed> listed;
+        Lines commands;                       // from STAT on
+    };
+    const Case cases[] = {
+        {"one LIST for most of the maildrop",
+         {"+OK 4 1000\r\n", "+OK 3 messages\r\n1 100\r\n2 200\r\n4 400 more words\r\n.\r\n", top("two"),
+          top("three"), top("four")},
+         3,
+         {{2, "two", 200}, {3, "three", 0}, {4, "four", 400}},   // 3 is not in the listing: size unknown
+         {"STAT", "LIST", "TOP 2 0", "TOP 3 0", "TOP 4 0"}},
+        {"LIST refused: each size on its own",
+         {"+OK 4 1000\r\n", "-ERR not now\r\n", "+OK 3 300\r\n", top("three"), "-ERR no LIST today\r\n",
+          top("four")},
+         2,
+         {{3, "three", 300}, {4, "four", 0}},   // a refused LIST n gives size 0
+         {"STAT", "LIST", "LIST 3", "TOP 3 0", "LIST 4", "TOP 4 0"}},
+        {"a few of a big maildrop",
+         {"+OK 1000 99999\r\n", "+OK 999 12\r\n", top("a"), "+OK 1000 13\r\n", top("b")},
+         2,
+         {{999, "a", 12}, {1000, "b", 13}},
+         {"STAT", "LIST 999", "TOP 999 0", "LIST 1000", "TOP 1000 0"}},
+        {"a single new message",
+         {"+OK 2 100\r\n", "+OK 2 50\r\n", top("b")},
+         1,
+         {{2, "b", 50}},
+         {"STAT", "LIST 2", "TOP 2 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogue d;
+        d.greeting = "+OK\r\n";
+        d.replies = {"+OK\r\n", "+OK\r\n"};
+        d.replies.insert(d.replies.end(), c.replies.begin(), c.replies.end());
+        FakeServer* server = d.start();
+        Pop3Access access;
+        access.setUp("casella", "127.0.0.1", "u", "p", server->port());
+        std::vector<Listed> listed;
+        EXPECT_EQ(listLatest(access, c.k, listed), 0) << access.errorText().str();
+        ASSERT_EQ(listed.size(), c.listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(listed[i].number, c.listed[i].number);
+            EXPECT_EQ(listed[i].subject, c.listed[i].subject);
+            EXPECT_EQ(listed[i].size, c.listed[i].size) << "message " << listed[i].number;
+        }
+        access.abort();
+        Lines expected{"USER u", "PASS p"};
+        expected.insert(expected.end(), c.commands.begin(), c.commands.end());
+        EXPECT_EQ(d.finish(), expected);
+    }
+}
+
+// A LIST that cannot be believed ends the listing before any TOP, with the
+// reason for the user, and the connection is closed: what follows the bad
+// line cannot be trusted to end.
+TEST(Pop3AccessDialogue, ABadSizeListingEndsTheListing) {
+    const std::string tooLong = "1 " + std::string(Pop3Client::kScanLineLimit, '9');
+    struct Case {
+        const char* name;
+        std::string listing;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a line that is not a number and a size", "+OK\r\n1 100\r\nabc def\r\n2 200\r\n.\r\n",
+         "Server: risposta non valida: abc def"},
+        {"no size", "+OK\r\n1\r\n.\r\n", "Server: risposta non valida: 1"},
+        {"an empty line", "+OK\r\n1 100\r\n\r\n.\r\n", "Server: risposta non valida: "},
+        {"more lines than the maildrop has messages", "+OK\r\n1 100\r\n2 200\r\n3 300\r\n4 400\r\n.\r\n",
+         "Server: risposta non valida: 4 400"},
+        {"a line past its limit", "+OK\r\n" + tooLong + "\r\n.\r\n", systemErrorText(EMSGSIZE).str()},
+        {"the connection closes in the middle", "+OK\r\n1 100\r\n2 2", systemErrorText(ECONNRESET).str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogue d;
+        d.greeting = "+OK\r\n";
+        d.replies = {"+OK\r\n", "+OK\r\n", "+OK 3 600\r\n", c.listing};
+        d.closeAtEnd = std::string(c.name) == "the connection closes in the middle";
+        FakeServer* server = d.start();
+        Pop3Access access;
+        access.setUp("casella", "127.0.0.1", "u", "p", server->port());
+        std::vector<Listed> listed;
+        EXPECT_NE(listLatest(access, 3, listed), 0);
+        EXPECT_TRUE(listed.empty());
+        EXPECT_EQ(access.errorText().str(), c.error);
+        EXPECT_FALSE(access.isConnected());
+        EXPECT_EQ(d.finish(), (Lines{"USER u", "PASS p", "STAT", "LIST"}));
+    }
+}
+
+// A listing that dribbles valid lines past its deadline is given up.
+TEST(Pop3AccessDialogue, ASizeListingPastItsDeadlineIsGivenUp) {
+    std::atomic<bool> clientGone{false};
+    FakeServer server([&](FakeConnection& c) {
+        c.reply("+OK");
+        for (std::string line = c.readLine(); !line.empty(); line = c.readLine()) {
+            if (line == "STAT") {
+                c.reply("+OK 1000 100000");
+            } else if (line == "LIST") {
+                c.reply("+OK");
+                for (int n = 1; n <= 1000 && !c.closed(); ++n) {
+                    if (!c.send(std::to_string(n) + " 100\r\n")) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return;
+            } else {
+                c.reply(line == "CAPA" ? "-ERR" : "+OK");
+            }
+        }
+    });
+    Pop3Access access;
+    access.setUp("casella", "127.0.0.1", "u", "p", server.port());
+    access.client().setScanListingDeadline(100);
+    std::vector<Listed> listed;
+    EXPECT_EQ(listLatest(access, 1000, listed), ETIMEDOUT);
+    EXPECT_EQ(access.errorText().str(), systemErrorText(ETIMEDOUT).str());
+    EXPECT_FALSE(access.isConnected());
+    server.join();
 }

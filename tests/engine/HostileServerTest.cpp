@@ -70,6 +70,7 @@ struct Pop3Script {
     std::string stat = "+OK 1 100";
     Reply top;
     Reply retr;
+    Reply list;   // LIST without a number (the sizes of the listing)
 };
 
 void playPop3(FakeConnection& c, const Pop3Script& script, Lines& commands) {
@@ -81,6 +82,10 @@ void playPop3(FakeConnection& c, const Pop3Script& script, Lines& commands) {
         std::string verb = line.substr(0, line.find(' '));
         if (verb == "STAT") {
             c.reply(script.stat);
+        } else if (line == "LIST" && script.list) {
+            script.list(c);
+        } else if (line == "LIST") {
+            c.reply("-ERR no scan listing");
         } else if (verb == "LIST") {
             c.reply("+OK " + line.substr(5) + " 100");
         } else if (verb == "TOP" && script.top) {
@@ -150,10 +155,11 @@ TEST_F(HostileServer, Pop3CasesEndCleanlyWithBoundedMemory) {
     const std::string tooSlow = systemErrorText(ETIMEDOUT).str();
     Pop3Case cases[] = {
         {"RETR with a line of 100 MB",
-         {"+OK 1 100", nullptr, [](FakeConnection& c) { c.send("+OK\r\nSubject: x\r\n\r\n"); endlessLine(c, 100u << 20); }},
+         {"+OK 1 100", nullptr, [](FakeConnection& c) { c.send("+OK\r\nSubject: x\r\n\r\n"); endlessLine(c, 100u << 20); },
+          nullptr},
          true, 0, {"Copia msg 1", tooLong}, 0},
         {"TOP with a Subject of 8 MB",
-         {"+OK 1 100", [](FakeConnection& c) { c.send("+OK\r\nSubject: "); endlessLine(c, 8u << 20); }, nullptr},
+         {"+OK 1 100", [](FakeConnection& c) { c.send("+OK\r\nSubject: "); endlessLine(c, 8u << 20); }, nullptr, nullptr},
          false, 0,
          {"Controlla giacenza... ", "Messaggi: 1", "Nuovi: 2", "Recupero intestazioni...", tooLong, "Fine controllo."},
          0},
@@ -165,13 +171,34 @@ TEST_F(HostileServer, Pop3CasesEndCleanlyWithBoundedMemory) {
                   if (!c.send("y")) return;
                   std::this_thread::sleep_for(std::chrono::milliseconds(25));
               }
-          }},
+          },
+          nullptr},
          true, 200, {"Copia msg 1", tooSlow}, 0},
+        {"LIST of sizes that never ends",
+         {"+OK 3 300", nullptr, nullptr,
+          [](FakeConnection& c) {
+              std::string lines = "+OK\r\n";
+              for (long n = 1;; ++n) {
+                  lines += std::to_string(n) + " 100\r\n";
+                  if (lines.size() < (1 << 16)) continue;
+                  if (!c.send(lines)) return;
+                  lines.clear();
+              }
+          }},
+         false, 0,
+         {"Controlla giacenza... ", "Messaggi: 3", "Nuovi: 4", "Recupero intestazioni...",
+          "Server: risposta non valida: 4 100", "Fine controllo."},
+         0},
+        {"LIST of sizes with a line of 100 MB",
+         {"+OK 3 300", nullptr, nullptr, [](FakeConnection& c) { c.send("+OK\r\n1 "); endlessLine(c, 100u << 20); }},
+         false, 0,
+         {"Controlla giacenza... ", "Messaggi: 3", "Nuovi: 4", "Recupero intestazioni...", tooLong, "Fine controllo."},
+         0},
         {"STAT that cannot be read",
-         {"+OK abc 100", nullptr, nullptr},
+         {"+OK abc 100", nullptr, nullptr, nullptr},
          false, 0, {"Controlla giacenza... ", "Server: risposta non valida: +OK abc 100", "Fine controllo."}, 0},
         {"STAT of 4294967295 messages",
-         {"+OK 4294967295 100", [](FakeConnection& c) { c.reply("-ERR no such message"); }, nullptr},
+         {"+OK 4294967295 100", [](FakeConnection& c) { c.reply("-ERR no such message"); }, nullptr, nullptr},
          false, 0,
          {"Controlla giacenza... ", "Messaggi: 2147483647", "Nuovi: 2147483647", "Recupero intestazioni...",
           "Server: -ERR no such message", "Fine controllo."},

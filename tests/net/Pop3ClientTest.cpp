@@ -5,6 +5,7 @@
 #include <thread>
 #include "base/ResultCode.h"
 #include "net/Pop3Client.h"
+#include "net/ReplyParsing.h"
 #include "platform/SystemError.h"
 #include "tests/net/Dialogue.h"
 
@@ -109,6 +110,40 @@ TEST(Pop3Client, StatAndListReplies) {
         if (c.list == 0) { EXPECT_EQ(size, c.size); }
         if (c.stat == 1) { EXPECT_EQ(client.errorText().str(), std::string("Server: ") + c.reply); }
         client.abort();
+    }
+}
+
+TEST(Pop3Client, ScanListingLines) {
+    struct Case {
+        const char* line;
+        bool ok;
+        uint32_t number, size;
+    };
+    const Case cases[] = {
+        {"1 100", true, 1, 100},
+        {"12\t99", true, 12, 99},
+        {"3  250 (seen) more", true, 3, 250},
+        {"4 5000000000", true, 4, UINT32_MAX},   // over 4 GB: held at the largest size
+        {"0 100", false, 0, 0},
+        {" 1 100", false, 0, 0},
+        {"1", false, 0, 0},
+        {"1 ", false, 0, 0},
+        {"1 x", false, 0, 0},
+        {"1 100x", false, 0, 0},
+        {"1x 100", false, 0, 0},
+        {"-1 100", false, 0, 0},
+        {"99999999999 1", false, 0, 0},
+        {"+OK 1 100", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        uint32_t number = 7, size = 7;
+        EXPECT_EQ(parseScanLine(c.line, number, size), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(number, c.number);
+            EXPECT_EQ(size, c.size);
+        }
     }
 }
 

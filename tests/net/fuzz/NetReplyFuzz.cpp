@@ -21,6 +21,8 @@ void parseAsLine(std::string_view line) {
     parseGroupLine(line, group);
     uint64_t numbers[2];
     scanNumbers(line, "+OK", numbers, 2);
+    uint32_t number = 0, size = 0;
+    if (parseScanLine(line, number, size) && number == 0) std::abort();
     int64_t status[4];
     scanSignedNumbers(line, status, 4);
 }
