@@ -153,14 +153,44 @@ bool MailChecker::awaitAccess() {
         return false;
     // A loader that stopped early leaves the rest of the response on the
     // connection; the next command must not take it for its own answer.
-    if (!whole)
-        drainAccess();
+    if (whole || drainAccess())
+        return true;
+    // The connection is out of step with the server: no command can run on
+    // it. Ending it through the QUIT still commits the session's moves on
+    // a server that is only slow; one that is gone keeps its messages.
+    readerBrokeOff_ = true;
+    if (access_->isConnected()) {
+        log(WorkerText::ReaderLeftConnectionBroken);
+        log(access_->errorText());
+        endSession();
+    }
     return true;
+}
+
+bool MailChecker::needsConnection(uint32_t id) {
+    switch (id) {
+    case MailCommand::Check:
+    case MailCommand::Preview:
+    case MailCommand::Open:
+    case MailCommand::OpenAs:
+    case MailCommand::Forward:
+    case MailCommand::Copy:
+    case MailCommand::Delete:
+    case MailCommand::Detail:
+    case MailCommand::Send:
+    case MailCommand::CopyMany:
+    case MailCommand::DeleteMany:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MailChecker::execute(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     int32_t n = static_cast<int32_t>(wParam);
     bool connected = access_->isConnected();
+    if (!connected && readerBrokeOff_ && needsConnection(id))
+        log(WorkerText::NotConnectedSkipped);
     switch (id) {
     case MailCommand::Connect:
         connect();

@@ -109,6 +109,9 @@ private:
 
     void connect();
     void disconnect();
+    // Syncs the moves waiting for the QUIT and ends the session with it (or
+    // without, when the sync failed, so that the server keeps the messages).
+    void endSession();
     void check();
     // Counts the new messages of a check that found `count` and posts their
     // headers to the window; false when a stop broke the listing off.
@@ -151,7 +154,13 @@ private:
     // (the access taken back and drained) when the window did not get it.
     bool lendWith(uint32_t notification, int32_t n, intptr_t lParam);
     // Waits for a lent access before the next command; false on a stop.
+    // The rest of a message the loader left is read away; when it cannot be
+    // (the connection broke or went silent under the loader) the session
+    // ends as a disconnect would, committing what was moved, and the
+    // commands that need the connection are logged as not run until the
+    // next connect.
     bool awaitAccess();
+    static bool needsConnection(uint32_t id);
     void raiseReadMark(int32_t n);
     void dropQueuedCommands();
     // A POP3 server deletes what DELE marked only at QUIT
@@ -176,6 +185,7 @@ private:
     // breaks off already sees why when its connection fails.
     std::atomic<bool> stopping_{false};
     std::vector<String> movesToSync_;
+    bool readerBrokeOff_ = false;   // see awaitAccess
     // The messages removed in this session (see newCountAbove).
     std::mutex removedLock_;
     std::vector<int32_t> removed_;

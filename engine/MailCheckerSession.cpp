@@ -14,6 +14,7 @@ void MailChecker::connect() {
     if (access_->isConnected())
         return;
     movesToSync_.clear();   // a session that ended without QUIT deleted nothing
+    readerBrokeOff_ = false;
     {
         std::lock_guard<std::mutex> hold(removedLock_);
         removed_.clear();   // a new session numbers its messages afresh
@@ -45,6 +46,10 @@ void MailChecker::disconnect() {
     // that the user can read the log.
     if (!access_->isConnected() || window_->errorSeen())
         return;
+    endSession();
+}
+
+void MailChecker::endSession() {
     log(WorkerText::Disconnecting);
     int32_t error = makeMovesDurable();
     if (error != 0) {

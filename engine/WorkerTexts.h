@@ -18,6 +18,11 @@ inline constexpr const char* HeaderPrefix = "Intestazione msg ";
 inline constexpr const char* CheckDone = "Fine controllo.";
 inline constexpr const char* Ping = "Ping";
 inline constexpr const char* WaitingForReader = "In attesa che il messaggio sia letto...";
+// The message window's reader gave the connection back in the middle of a
+// message whose rest cannot be read: the session ends there.
+inline constexpr const char* ReaderLeftConnectionBroken = "*** Il resto del messaggio non si puo' leggere";
+// A command that needs the connection, after the session ended that way.
+inline constexpr const char* NotConnectedSkipped = "*** Non connesso: comando non eseguito";
 inline constexpr const char* Ok = "OK";
 inline constexpr const char* Interrupted = "*** Operazione interrotta";
 inline constexpr const char* UnknownCommandPrefix = "*** comando sconosciuto: ";

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -99,7 +100,7 @@ void playPop3(FakeConnection& c, const Pop3Script& script, Lines& commands) {
         } else if (verb == "QUIT") {
             c.reply("+OK bye");
             return;
-        } else if (verb == "USER" || verb == "PASS" || verb == "NOOP") {
+        } else if (verb == "USER" || verb == "PASS" || verb == "NOOP" || verb == "DELE") {
             c.reply("+OK");
         } else {
             c.reply("-ERR unknown command");
@@ -295,6 +296,71 @@ TEST_F(HostileServer, XoverRowsOutsideTheRangeAreNotListed) {
     checker.execute(MailCommand::Ping, 0, 0);   // the conversation is still in step
     EXPECT_EQ(window.takeLog(), Lines({"Ping"}));
     access.abort();
+}
+
+// The message window's reader is left in the middle of a message by a
+// server that went silent (its read timed out): the rest cannot be read
+// away, so the worker ends the session with the QUIT that commits the move
+// made before it, and logs the waiting command as not run.
+TEST_F(HostileServer, AMessageTheReaderCouldNotFinishEndsTheSessionWithItsQuit) {
+    Lines commands;
+    Pop3Script script;
+    script.stat = "+OK 2 200";
+    int retrieved = 0;
+    script.retr = [&](FakeConnection& c) {
+        if (++retrieved == 1) c.send("+OK\r\nSubject: uno\r\n\r\ntesto\r\n.\r\n");
+        else c.send("+OK\r\nSubject: due\r\n\r\nprima riga\r\n");   // and then silence
+    };
+    FakeServer server([&](FakeConnection& connection) { playPop3(connection, script, commands); });
+    Pop3Access access;
+    access.setUp("Posta", "127.0.0.1", "anna", "s3cret", server.port());
+    access.client().setTimeouts(5000, 300);
+    Mailbox entry;
+    access.setMailbox(&entry);
+    MailChecker checker(&access, &window, nullptr, String(root()));
+    Lines log;
+    auto until = [&](const std::string& line) {
+        for (int i = 0; i < 1000 && std::find(log.begin(), log.end(), line) == log.end(); ++i) {
+            Lines more = window.takeLog();
+            log.insert(log.end(), more.begin(), more.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
+
+    checker.postCommand(MailCommand::Connect, 0, 0);
+    auto job = std::make_unique<MessageJob>();
+    job->targetFolder = &folder;
+    job->move = 1;
+    checker.postCommand<MailCommand::Copy>(1, std::move(job));
+    checker.postCommand(MailCommand::Open, 2, 0);
+    for (int i = 0; i < 1000 && !access.lending()->isLent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(access.lending()->isLent());
+    // The reader.
+    Lines read;
+    String line;
+    while (access.readLine(line)) read.push_back(line.str());
+    EXPECT_EQ(read, Lines({"Subject: due", "", "prima riga"}));
+    EXPECT_TRUE(access.readFailed());
+    checker.postCommand(MailCommand::Preview, 1, PreviewFlags::WithBody);
+    ASSERT_TRUE(until("In attesa che il messaggio sia letto..."));
+    access.lending()->giveBack(access.lending()->current(), false);
+    ASSERT_TRUE(until("*** Non connesso: comando non eseguito"));
+    checker.stop(1000);
+    server.join();
+
+    Lines tail(std::find(log.begin(), log.end(), "In attesa che il messaggio sia letto..."), log.end());
+    ASSERT_EQ(tail.size(), 6u);
+    EXPECT_EQ(tail[1], "*** Il resto del messaggio non si puo' leggere");
+    EXPECT_FALSE(tail[2].empty());   // why: the connection's own error text
+    EXPECT_EQ(Lines(tail.begin() + 3, tail.end()),
+              Lines({"Disconnessione...", "Disconnesso.", "*** Non connesso: comando non eseguito"}));
+    EXPECT_TRUE(sawCommand(commands, "DELE 1"));
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), "QUIT");
+    EXPECT_FALSE(sawCommand(commands, "TOP")) << "nothing more was asked on the broken connection";
+    EXPECT_EQ(folderContent().size(), 1u);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ private:
     void applySender(const String& noted);
     String quoteHeader();
     // Each: LoadFailed, LoadStopped or Loaded.
+    // The current part's body into sink, a piece at a time, looking at the
+    // stop request between pieces; `written` is what went in.
+    int readBodyInPieces(LineStream& sink, size_t& written, std::string_view prefix);
     int readTextPart(std::string_view prefix);
     int readHtmlPart();
     int readAttachment();
@@ -177,13 +180,25 @@ String Loading::quoteHeader() {
     return String();
 }
 
+int Loading::readBodyInPieces(LineStream& sink, size_t& written, std::string_view prefix) {
+    written = 0;
+    for (;;) {
+        if (stop_.load()) return LoadStopped;
+        size_t count = 0;
+        if (!m_.readBody(source_, sink, &count, prefix, kTextChunk)) return LoadFailed;
+        written += count;
+        showProgress();
+        if (count < kTextChunk) return Loaded;
+    }
+}
+
 int Loading::readTextPart(std::string_view prefix) {
     DisplayTextSink sink(text_, m_.part.charset.view());
-    const bool read = m_.readBody(source_, sink, nullptr, prefix);
+    size_t written = 0;
+    const int read = readBodyInPieces(sink, written, prefix);
     sink.finish();
-    if (!read) return LoadFailed;
+    if (read != Loaded) return read;
     bodyAdded_ = true;
-    showProgress();
     return failed() ? LoadFailed : Loaded;
 }
 
@@ -193,8 +208,9 @@ int Loading::readHtmlPart() {
     FileStream file;
     if (!file.open(path, FileStream::WriteTruncate)) return LoadFailed;
     size_t written = 0;
-    const bool ok = m_.readBody(source_, file, &written);
-    if (!file.close() || !ok) return LoadFailed;
+    const int read = readBodyInPieces(file, written, {});
+    if (!file.close() || read == LoadFailed) return LoadFailed;
+    if (read == LoadStopped) return LoadStopped;
     if (failed()) return LoadFailed;
     String html;
     FileStream back;
@@ -292,10 +308,6 @@ void Receiver::run() {
     window_.giveLoanBack(result == Loaded);
     finishLoading(progress_, result);
     finish(result);
-}
-
-void Receiver::onTerminate() {
-    if (auto* access = dynamic_cast<MailboxAccess*>(source_)) access->abort();
 }
 
 void FileReceiver::run() {

@@ -17,6 +17,9 @@ class ProgressDialog;
 // Bytes decoded per call while an attachment is written to its file; the
 // stop request is looked at between calls.
 inline constexpr size_t kAttachmentChunk = 8192;
+// The same for a text part going into the window's text (or an HTML part
+// into its file).
+inline constexpr size_t kTextChunk = 65536;
 
 // The loading itself, on the calling thread: 0 when everything was read,
 // 1 on a failure, 2 when stopped. `stop` is looked at between pieces.
@@ -36,9 +39,13 @@ public:
     ~Receiver() override { join(); }
 
 protected:
+    // A kill ("Termina") is a stop here: the loader leaves at its next look
+    // at the stop request, or when the read it waits in ends (a silent
+    // server fails it with the connection's time-outs), and gives the
+    // access back not whole. Closing the mailbox's connection instead would
+    // end the mailbox's session without its QUIT: what it moved from a POP3
+    // server would be downloaded again.
     void run() override;
-    // A read blocked on a mailbox connection ends when the connection does.
-    void onTerminate() override;
     MessageWindow& window_;
     ProgressDialog& progress_;
     LineStream* source_;

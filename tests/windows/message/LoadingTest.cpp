@@ -196,6 +196,36 @@ TEST_F(Loading, CancelDuringALongAttachmentStopsThere) {
     EXPECT_FALSE(loan.lastWhole);
 }
 
+// "Annulla" inside a long text, and "Interrompi" after it (the kill): the
+// loader stops within a piece of the text and gives the access back not
+// whole, leaving the connection open for the mailbox's worker to read the
+// rest away; closing it would end the mailbox's session without its QUIT.
+TEST_F(Loading, AStopOrAKillInsideALongTextLeavesTheRestToTheWorker) {
+    std::vector<std::string> l = {""};
+    for (int i = 0; i < 20000; ++i) l.push_back("riga " + std::to_string(i) + std::string(40, '.'));
+    for (bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "stop, then kill" : "stop");
+        loan.count = 0;
+        ScriptedAccess source(kHeader + crlf(l));
+        source.holdAt = 500;
+        OpenWindow w(app, shown(source));
+        ASSERT_TRUE(spinUntil([&] { return source.reachedHold.load() && progressDialog(); }));
+        QTest::mouseClick(progressButton(progressDialog()), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return w.w->loadStopRequested(); }));
+        if (kill) {
+            QTest::mouseClick(progressButton(progressDialog()), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return progressButton(progressDialog())->text() == "&Termina"; }));
+        }
+        source.release = true;
+        ASSERT_TRUE(progressEndsWith("Apertura annullata"));
+        EXPECT_EQ(loan.count.load(), 1);
+        EXPECT_FALSE(loan.lastWhole);
+        EXPECT_EQ(source.aborts.load(), 0);
+        EXPECT_LT(source.next, source.lines.size() / 2) << "the rest is the worker's to read away";
+        EXPECT_EQ(w.text(kTextBox).rfind("riga 0....", 0), 0u);
+    }
+}
+
 TEST_F(Loading, TheLoanComesBackWhenTheWindowEndsFirst) {
     ScriptedAccess source(kHeader + crlf({"", "prima", "seconda"}));
     source.holdAt = 3;

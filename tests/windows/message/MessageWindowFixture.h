@@ -291,7 +291,10 @@ public:
     bool atEnd() override { return next >= lines.size(); }
     int32_t connect() override { return 0; }
     int32_t disconnect() override { return 0; }
-    int32_t abort() override { return 0; }
+    int32_t abort() override {
+        ++aborts;
+        return 0;
+    }
     int32_t login() override { return 0; }
     int32_t status() override { return 0; }
     int32_t messageCount() override { return 1; }
@@ -312,5 +315,6 @@ public:
     size_t next = 0;
     long failAt = -1, holdAt = -1;
     std::atomic<bool> release{false}, reachedHold{false};
+    std::atomic<int> aborts{0};   // the connection closed under the worker
     bool failed = false;
 };
