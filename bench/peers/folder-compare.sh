@@ -20,7 +20,8 @@
 #   --tools    the folder with make_folder.py (default /work/shared/peer-bench)
 #
 # Ours: mailbox_window_bench's folder mode, one run per round, on the X
-# server: from the window's opening until every row is in the list. The
+# server: from the window's opening until every row is in the list; and the
+# same window timed as the peers are (first rows on the screen). The
 # peers: from the start (Claws Mail, with the folder selected on the command
 # line) or from the click on the folder (Sylpheed) until the first text shows
 # in the message list, polled from the screen (peer_open.py; its screenshots
@@ -124,17 +125,18 @@ account() {   # $1: the kind of account (Claws Mail: 4 = sending only; Sylpheed:
   printf 'user_id=utente\ninbox=#mh/Mailbox/inbox\n'
 }
 rm -rf "$work/profiles"
-mkdir -p "$work/profiles/claws/.claws-mail" "$work/profiles/sylpheed/.sylpheed-2.0"
+mkdir -p "$work/profiles/claws/.claws-mail" "$work/profiles/sylpheed/.sylpheed-2.0" "$work/profiles/kesto"
 folderlist "outbox queue draft trash" >"$work/profiles/claws/.claws-mail/folderlist.xml"
 account 4 >"$work/profiles/claws/.claws-mail/accountrc"
 folderlist "outbox draft queue trash junk" >"$work/profiles/sylpheed/.sylpheed-2.0/folderlist.xml"
 account 0 >"$work/profiles/sylpheed/.sylpheed-2.0/accountrc"
 
-# Where things are on the 1600x1000 screen with no window manager (both
-# windows open at 64,64 at their default size): the list's rows below its
+# Where things are on the 1600x1000 screen with no window manager (the
+# peers' windows open at 64,64 at their default size, ours centred): the list's rows below its
 # headings, the folder clicked to open, and another folder clicked to leave.
 CLAWS_REGION=${CLAWS_REGION:-350,190,830,280}
 CLAWS_LEAVE=${CLAWS_LEAVE:-144,230}
+KESTO_REGION=${KESTO_REGION:-440,250,720,330}
 SYLPHEED_REGION=${SYLPHEED_REGION:-255,200,820,315}
 SYLPHEED_INBOX=${SYLPHEED_INBOX:-139,190}
 SYLPHEED_LEAVE=${SYLPHEED_LEAVE:-144,211}
@@ -143,12 +145,13 @@ results=$work/results.tsv
 : >"$results"
 record() { printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$results"; }
 
-# peer ROUND ROW CLIENT INDEXFILE FRESH PEER_OPEN_ARGS...
+# peer ROUND ROW CLIENT PROFILE INDEXFILE FRESH PEER_OPEN_ARGS...
+#   FRESH=1 removes the client's index (INDEXFILE and its _mark) first.
 peer() {
-  local round=$1 row=$2 client=$3 index=$4 fresh=$5; shift 5
-  local home=$work/home-$client
+  local round=$1 row=$2 client=$3 profile=$4 index=$5 fresh=$6; shift 6
+  local home=$work/home-$profile
   rm -rf "$home"
-  cp -r "$work/profiles/${client%-mail}" "$home"
+  cp -r "$work/profiles/$profile" "$home"
   if [ "$fresh" = 1 ]; then rm -f "$mh/$index" "$mh/${index%_cache}_mark"; fi
   local out
   out=$(timeout -s TERM 300 "$python" "$here/peer_open.py" "$client" "$home" "$work/shots/r$round-$row" "$@" || true)
@@ -183,16 +186,18 @@ for round in $(seq "$rounds"); do
   else
     log "kesto: not measured (see $work/kesto-round-$round.txt)"
   fi
+  # The same window timed as the peers are: its first rows on the screen.
+  peer "$round" kesto-first "$bench" kesto "" 0 --region "$KESTO_REGION" -- folder "$ours" 1
 
   if [ -n "$have_claws" ]; then
-    peer "$round" claws-fresh claws-mail .claws_cache 1 --region "$CLAWS_REGION" \
+    peer "$round" claws-fresh claws-mail claws .claws_cache 1 --region "$CLAWS_REGION" \
       --leave "$CLAWS_LEAVE" --index "$mh/.claws_cache" -- --select '#mh/Mailbox/inbox'
-    peer "$round" claws-index claws-mail .claws_cache 0 --region "$CLAWS_REGION" -- --select '#mh/Mailbox/inbox'
+    peer "$round" claws-index claws-mail claws .claws_cache 0 --region "$CLAWS_REGION" -- --select '#mh/Mailbox/inbox'
   fi
   if [ -n "$have_sylpheed" ]; then
-    peer "$round" sylpheed-fresh sylpheed .sylpheed_cache 1 --click "$SYLPHEED_INBOX" --region "$SYLPHEED_REGION" \
+    peer "$round" sylpheed-fresh sylpheed sylpheed .sylpheed_cache 1 --click "$SYLPHEED_INBOX" --region "$SYLPHEED_REGION" \
       --leave "$SYLPHEED_LEAVE" --index "$mh/.sylpheed_cache"
-    peer "$round" sylpheed-index sylpheed .sylpheed_cache 0 --click "$SYLPHEED_INBOX" --region "$SYLPHEED_REGION"
+    peer "$round" sylpheed-index sylpheed sylpheed .sylpheed_cache 0 --click "$SYLPHEED_INBOX" --region "$SYLPHEED_REGION"
   fi
 done
 
@@ -207,6 +212,7 @@ rows = [
     ('floor', 'floor: readdir + open + read 4 KB + close, one thread (our copy)', 's'),
     ('floor-mh', 'floor, the MH copy', 's'),
     ('kesto', 'Kesto: mailbox window, every row in the list', 's'),
+    ('kesto-first-window', 'Kesto: first rows shown (from its window)', 's'),
     ('kesto-pause', 'Kesto: longest GUI pause meanwhile', 'ms'),
     ('claws-fresh', 'Claws Mail, no index: list shown (from start)', 's'),
     ('claws-fresh-window', '  the same, from its first window', 's'),
