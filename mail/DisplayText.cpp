@@ -636,6 +636,46 @@ OutgoingText outgoingText(std::string_view utf8) {
     return result;
 }
 
+bool encodeText(std::string_view utf8, std::string_view charset, String& bytes) {
+    bytes.clear();
+    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (!isValidUtf8(p, utf8.size())) return false;
+    const String name = lowerName(charset);
+    switch (kindOf(name)) {
+    case Kind::Guess:
+        for (unsigned char c : utf8)
+            if (c >= 0x80) return false;
+        bytes = String(utf8);
+        return true;
+    case Kind::Utf8: bytes = String(utf8); return true;
+    case Kind::Windows1252: return toWindows1252(utf8, bytes);
+    case Kind::Converter: break;
+    }
+    if (!isPlainName(name.view())) return false;
+    iconv_t cd = iconv_open(converterName(name).c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    auto convert = [cd](std::string_view text, std::string& out) {
+        char* in = const_cast<char*>(text.data());
+        size_t inLeft = text.size();
+        out.resize(text.size() * 4 + 16);
+        char* o = out.data();
+        size_t outLeft = out.size();
+        bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &o, &outLeft) != static_cast<size_t>(-1);   // back to the initial shift state
+        out.resize(static_cast<size_t>(o - out.data()));
+        return ok && inLeft == 0;
+    };
+    // Only a charset that writes ASCII as ASCII lets the bytes run on into
+    // the received ones.
+    std::string probe;
+    bool ok = convert("A\r\n", probe) && probe == "A\r\n";
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    ok = ok && convert(utf8, bytes.str());
+    iconv_close(cd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
 String chooseOutgoingCharset(std::initializer_list<String*> utf8Texts) {
     std::vector<String> converted;
     converted.reserve(utf8Texts.size());

@@ -62,6 +62,13 @@ OutgoingText outgoingText(std::string_view utf8);
 // every one of them fits. Converts them in place, returns the charset.
 String chooseOutgoingCharset(std::initializer_list<String*> utf8Texts);
 
+// `utf8` as bytes of `charset`, for text added to a received text that keeps
+// its own charset (a forward's header before the forwarded text): false when
+// a character has no place there, or when the bytes could not simply precede
+// text of that charset (UTF-16 and the like). With no charset declared (or
+// "us-ascii"), where readers guess, only ASCII text is accepted.
+bool encodeText(std::string_view utf8, std::string_view charset, String& bytes);
+
 // A sink for a streamed body: bytes written to it (in pieces of any size; a
 // character cut between two writes is joined) reach `sink` as UTF-8. Nothing
 // can be read from it.

@@ -27,6 +27,7 @@ bool Message::reset() {
     clearStringList(ccList);
     clearStringList(bccList);
     bytesRead = 0;
+    rewrite = Rewrite();
     return true;
 }
 

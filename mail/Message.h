@@ -62,6 +62,9 @@ public:
                   std::string_view prefix = {}, size_t limit = 0);
     // The boundary-aware line reader the three operations above use.
     bool readMessageLine(LineStream& source, String& line);
+    // The current part has ended: the delimiter that ends it has been read
+    // (it was the last line), or the whole multipart has.
+    bool partOver() const;
 
     // Where the parser stands (the outermost closing delimiter seen, ...).
     const MessageParseState& parseState() const { return parse_; }
@@ -75,6 +78,20 @@ public:
     void splitLists();
 
     // --- The writer (each false when a write to the sink failed) ------------
+    // Writing a received message again (MessageComposer.h keeps what the user
+    // left as it was): header fields whose values are written as they stood
+    // (KeptField bits; the value is then the raw field, encoded words and
+    // all), the charset of the other header values when the text has one of
+    // its own (empty: the text's), and a text written without a charset
+    // parameter because it came without one. Cleared by reset().
+    enum KeptField : uint32_t { KeptSubject = 1, KeptFrom = 2, KeptTo = 4, KeptCc = 8 };
+    struct Rewrite {
+        uint32_t keptFields = 0;
+        String headerCharset;
+        bool textWithoutCharset = false;
+    };
+    Rewrite rewrite;
+
     // From, To, Cc, Newsgroups, Subject (display names and the subject as
     // encoded words when needed), Date, Message-ID, References when not empty;
     // then MIME-Version, Content-Type, Content-Transfer-Encoding, an empty
@@ -103,6 +120,7 @@ private:
     void drain(LineStream& source);
     bool writeEncodingLine(LineStream& sink);
     String textCharset() const;
+    String textContentType() const;
     String nameParameter() const;
 
     MessageParseState parse_;

@@ -21,6 +21,29 @@ String oneLine(std::string_view value) {
 
 bool stopped(const Composition& how) { return how.stopRequest && how.stopRequest->load(); }
 
+// A kept received part: the delimiter, then the file's bytes as they are.
+// Nothing is written when the file cannot be opened (`opened` false).
+bool copyKeptPart(Message& message, const String& path, LineStream& sink, bool& opened) {
+    FileStream file;
+    opened = file.open(path, FileStream::ReadShared);
+    if (!opened) return true;
+    if (!sink.writeLine(("\r\n--" + message.boundary).view())) return false;
+    char buffer[65536];
+    for (;;) {
+        size_t got = 0;
+        if (!file.read(buffer, sizeof buffer, got, false)) return false;   // a part cut short is no kept part
+        if (got == 0) return true;
+        if (!sink.writeAll(std::string_view(buffer, got))) return false;
+    }
+}
+
+// The received text's body as it stood; a whole message's body ends in CR LF.
+bool writeKeptText(const String& body, bool wholeMessage, LineStream& sink) {
+    if (!sink.writeAll(body.view())) return false;
+    if (wholeMessage && !body.isEmpty() && !body.view().ends_with("\r\n")) return sink.writeAll("\r\n");
+    return true;
+}
+
 }  // namespace
 
 const char* productNameAndVersion() { return "Ostravelia Kesto 3.0.1"; }
@@ -54,7 +77,10 @@ bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, 
     message.part.reset();
     message.part.kind = MessagePart::KindText;
     message.part.transferEncoding = message.multipart ? how.textPartEncoding : how.singlePartEncoding;
-    message.part.charset = how.charset;
+    if (how.keptTextBody) message.part.transferEncoding = how.keptTextEncoding;
+    message.part.charset = how.textCharset.isEmpty() ? how.charset : how.textCharset;
+    if (!how.textCharset.isEmpty() || message.rewrite.textWithoutCharset)
+        message.rewrite.headerCharset = how.charset.isEmpty() ? String("windows-1252") : how.charset;
     if (how.intoFolder && !message.bcc.isEmpty()) {
         String bcc = String(privateHeaderPrefix) + privateBccField + ": " + oneLine(message.bcc.view()).view();
         if (!sink.writeLine(bcc.view())) return false;
@@ -63,14 +89,25 @@ bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, 
     if (!sink.writeLine(productLine(!message.newsgroups.isEmpty()).view())) return false;
     if (!message.writeHeaders(sink)) return false;
     if (stopped(how)) return false;
-    if (!message.multipart) return message.writeBody(text, sink);
+    auto writeText = [&] {
+        return how.keptTextBody ? writeKeptText(*how.keptTextBody, !message.multipart, sink) : message.writeBody(text, sink);
+    };
+    if (!message.multipart) return writeText();
 
-    if (!message.writePartHeader(sink) || !message.writeBody(text, sink) || !message.endPart(sink)) return false;
+    if (!message.writePartHeader(sink) || !writeText() || !message.endPart(sink)) return false;
     if (how.afterPart) how.afterPart(0);
     for (size_t i = 0; i < how.attachments.size(); ++i) {
         if (stopped(how)) return false;
         const Attachment& attachment = how.attachments[i];
         if (how.beforeAttachment) how.beforeAttachment(i, attachment.name);
+        if (!attachment.keptPart.isEmpty()) {
+            bool opened = false;
+            if (!copyKeptPart(message, attachment.keptPart, sink, opened)) return false;
+            if (opened) {
+                if (how.afterPart) how.afterPart(i + 1);
+                continue;
+            }
+        }
         message.part.reset();
         message.part.kind = MessagePart::KindData;
         message.part.transferEncoding = MessagePart::EncodingBase64;

@@ -23,6 +23,11 @@ String productLine(bool news);
 struct Attachment {
     String name;   // shown in the list; travels in the part's name parameter
     String path;   // the file read for the content
+    // A part of a received message left as it was: a file holding the part
+    // as it stood (its header lines, the empty line, its body; no CR LF after
+    // the body's last line when that one belonged to the next delimiter),
+    // written byte for byte instead of `path`. Empty: encoded from `path`.
+    String keptPart;
 };
 
 struct Composition {
@@ -37,6 +42,14 @@ struct Composition {
     // when empty; "UTF-8" for text that does not fit it: chooseOutgoingCharset
     // in mail/DisplayText.h makes the choice and the bytes).
     String charset;
+    // A received text the user left as it was keeps its own charset (the
+    // header values stay in `charset`); empty: `charset` (or no charset at
+    // all with the Message's rewrite.textWithoutCharset).
+    String textCharset;
+    // ... and, when it is the received text exactly, its body as it stood
+    // (in `keptTextEncoding`), written instead of the text source.
+    const String* keptTextBody = nullptr;
+    int32_t keptTextEncoding = MessagePart::Encoding8bit;
     std::vector<Attachment> attachments;
     // Looked at before every step; set, the writing ends there (false).
     const std::atomic<bool>* stopRequest = nullptr;
@@ -47,7 +60,8 @@ struct Composition {
 };
 
 // Writes the whole message. The Message's header fields must be filled (its
-// multipart flag and current part are set here). An attachment file that
-// cannot be opened gives an empty part. False on the first failing write or
-// when stopped.
+// multipart flag and current part are set here; its `rewrite` is taken as
+// set). An attachment file that cannot be opened gives an empty part; a kept
+// part that cannot be read is encoded from its file instead. False on the
+// first failing write or when stopped.
 bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, const Composition& how);

@@ -368,6 +368,10 @@ bool Message::nextPart(LineStream& source) {
     return true;
 }
 
+bool Message::partOver() const {
+    return (multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded;
+}
+
 bool Message::readBody(LineStream& source, LineStream& sink, size_t* count, std::string_view prefix, size_t limit) {
     size_t total = 0;
     bool ok = true;
@@ -379,9 +383,7 @@ bool Message::readBody(LineStream& source, LineStream& sink, size_t* count, std:
         total += n;
         return true;
     };
-    auto partOver = [&] {
-        return (multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded;
-    };
+    auto partOver = [&] { return this->partOver(); };
     bool ended = false;
     while (ok) {
         if (partOver() || !readMessageLine(source, line)) {

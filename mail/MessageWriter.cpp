@@ -39,14 +39,22 @@ bool Message::writeEncodingLine(LineStream& sink) {
 // set. Header values with 8-bit bytes are written in it as encoded words.
 String Message::textCharset() const { return part.charset.isEmpty() ? String("windows-1252") : part.charset; }
 
+String Message::textContentType() const {
+    if (rewrite.textWithoutCharset) return "Content-Type: text/plain";
+    return "Content-Type: text/plain; charset=" + textCharset();
+}
+
 bool Message::writeHeaders(LineStream& sink) {
-    const String charset = textCharset();
-    auto addresses = [&](const String& value) { return encodeAddressList(oneLine(value.view()).view(), charset.view()); };
-    if (!writeField(sink, "From: ", addresses(from)) || !writeField(sink, "To: ", addresses(to)) ||
-        !writeField(sink, "Cc: ", addresses(cc)) || !writeField(sink, "Newsgroups: ", newsgroups))
+    const String charset = rewrite.headerCharset.isEmpty() ? textCharset() : rewrite.headerCharset;
+    const uint32_t kept = rewrite.keptFields;
+    auto addresses = [&](const String& value, uint32_t field) {
+        return kept & field ? oneLine(value.view()) : encodeAddressList(oneLine(value.view()).view(), charset.view());
+    };
+    if (!writeField(sink, "From: ", addresses(from, KeptFrom)) || !writeField(sink, "To: ", addresses(to, KeptTo)) ||
+        !writeField(sink, "Cc: ", addresses(cc, KeptCc)) || !writeField(sink, "Newsgroups: ", newsgroups))
         return false;
-    if (!subject.isEmpty() && !sink.writeLine(("Subject: " + encodeHeaderWord(subject.view(), charset.view())).view()))
-        return false;
+    const String subjectValue = kept & KeptSubject ? oneLine(subject.view()) : encodeHeaderWord(subject.view(), charset.view());
+    if (!subject.isEmpty() && !sink.writeLine(("Subject: " + subjectValue).view())) return false;
     if (!writeField(sink, "Date: ", date) || !writeField(sink, "Message-ID: ", messageId) ||
         !writeField(sink, "References: ", references))
         return false;
@@ -54,7 +62,7 @@ bool Message::writeHeaders(LineStream& sink) {
     if (multipart) {
         generateBoundary();
         if (!sink.writeLine(("Content-Type: multipart/mixed;\r\n\tboundary=\"" + boundary + "\"").view())) return false;
-    } else if (!sink.writeLine(("Content-Type: text/plain; charset=" + charset).view())) {
+    } else if (!sink.writeLine(textContentType().view())) {
         return false;
     }
     if (!writeEncodingLine(sink)) return false;
@@ -105,7 +113,7 @@ bool Message::writePartHeader(LineStream& sink) {
     if (!sink.writeLine(("\r\n--" + boundary).view())) return false;
     bool written = part.kind == MessagePart::KindData
                        ? sink.writeLine(("Content-Type: application/octet-stream;\r\n\t" + nameParameter()).view())
-                       : sink.writeLine(("Content-Type: text/plain; charset=" + textCharset()).view());
+                       : sink.writeLine(textContentType().view());
     if (!written || !writeEncodingLine(sink)) return false;
     const char* disposition = part.disposition == MessagePart::DispositionInline       ? "inline"
                               : part.disposition == MessagePart::DispositionAttachment ? "attachment"

@@ -197,6 +197,37 @@ TEST(DisplayText, OutgoingTextGetsTheSmallestCharsetThatHoldsIt) {
 
 }  // namespace
 
+TEST(DisplayText, TextAddedToAReceivedTextInItsOwnCharset) {
+    struct Case {
+        const char* utf8;
+        const char* charset;
+        bool fits;
+        std::string bytes;
+    } cases[] = {
+        {"Da: \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\n", "KOI8-R", true, "Da: \xE9\xD7\xC1\xCE\r\n"},
+        {"\xE5\x86\x99\xE7\x9C\x9F \xE2\x91\xA0", "shift_jis", true, "\x8E\xCA\x90^ \x87\x40"},   // CP932's circled one
+        {"Caff\xC3\xA8", "shift_jis", false, ""},
+        {"\xE2\x82\xAC 5", "iso-8859-1", true, "\x80 5"},   // read as Windows-1252, written so
+        {"\xE2\x82\xAC 5", "iso-8859-15", true, "\xA4 5"},
+        {"\xE6\x97\xA5 a", "iso-2022-jp", true, "\x1B$BF|\x1B(B a"},   // back to ASCII at the end
+        {"Nota", "", true, "Nota"},
+        {"Caff\xC3\xA8", "", false, ""},                    // no charset: readers guess, only ASCII is safe
+        {"Caff\xC3\xA8", "us-ascii", false, ""},
+        {"\xC5\x91", "utf-8", true, "\xC5\x91"},
+        {"Nota", "utf-16", false, ""},                        // would not run on into the received bytes
+        {"Nota", "x-sconosciuto", false, ""},
+        {"Nota", "../../etc/passwd", false, ""},
+        {"\xFF", "KOI8-R", false, ""},                          // no UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.utf8) + " in " + c.charset);
+        String bytes;
+        EXPECT_EQ(encodeText(c.utf8, c.charset, bytes), c.fits);
+        EXPECT_EQ(bytes.str(), c.bytes);
+        if (c.fits) EXPECT_EQ(displayText(bytes.view(), c.charset), c.utf8);
+    }
+}
+
 TEST(DisplayText, CaseFoldsInEveryScript) {
     EXPECT_EQ(foldCase("CAFF\xC3\x88 Caff\xC3\xA8").str(), "caff\xC3\xA8 caff\xC3\xA8");
     EXPECT_EQ(foldCase("\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91").str(), "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1");

@@ -218,6 +218,54 @@ TEST(Writer, MessageWithAttachments) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "data.bin", "vuoto.txt", "missing.doc"}));
 }
 
+// Writing a received message again: fields written as they stood, a text
+// keeping its own charset (or none) and its body as it stood, a received part
+// copied whole, and encoded from its file when the copy is gone.
+TEST(Writer, KeptFieldsTextAndParts) {
+    TempDir dir;
+    const std::string file = dir.file("foto.png"), whole = dir.file("parte.eml"), gone = dir.file("manca.eml");
+    { FileStream f; ASSERT_TRUE(f.create(String(file))); ASSERT_TRUE(f.writeAll("ABC")); ASSERT_TRUE(f.close()); }
+    const std::string part = "Content-Type: image/png\r\nContent-ID: <1@x>\r\n\r\nQUJD";
+    { FileStream f; ASSERT_TRUE(f.create(String(whole))); ASSERT_TRUE(f.writeAll(part)); ASSERT_TRUE(f.close()); }
+
+    Message m;
+    m.from = "=?KOI8-R?B?6dfBzg==?= <ivan@example.ru>";
+    m.to = "Andr\xE9 <a@example.org>";
+    m.subject = "=?KOI8-R?B?8NLJ18XU?=";
+    m.rewrite.keptFields = Message::KeptFrom | Message::KeptSubject;
+    const String body("\xF0\xD2\xC9\xD7\xC5\xD4\r\n");
+    Composition how;
+    how.charset = "windows-1252";
+    how.textCharset = "koi8-r";
+    how.keptTextBody = &body;
+    how.keptTextEncoding = MessagePart::Encoding8bit;
+    how.attachments = {{"foto.png", String(file), String(whole)}, {"foto.png", String(file), String(gone)}};
+    const std::string out = compose(m, "ignorato\r\n", how).str();
+    EXPECT_NE(out.find("From: =?KOI8-R?B?6dfBzg==?= <ivan@example.ru>\r\nTo: =?windows-1252?Q?Andr=E9?= <a@example.org>\r\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nSubject: =?KOI8-R?B?8NLJ18XU?=\r\n"), std::string::npos);
+    EXPECT_NE(out.find("Content-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n"
+                       "Content-Disposition: inline\r\n\r\n\xF0\xD2\xC9\xD7\xC5\xD4\r\n\r\n--"),
+              std::string::npos);
+    EXPECT_EQ(out.find("ignorato"), std::string::npos);
+    EXPECT_NE(out.find("\r\n--" + m.boundary.str() + "\r\n" + part + "\r\n--"), std::string::npos);
+    EXPECT_NE(out.find("name=\"foto.png\"\r\nContent-Transfer-Encoding: base64\r\n"
+                       "Content-Disposition: attachment\r\n\r\nQUJD\r\n"),
+              std::string::npos);
+
+    // A single part without a charset, as it came; its body ends in CR LF.
+    Message single;
+    single.from = "a@example.org";
+    single.rewrite.textWithoutCharset = true;
+    const String bare("riga");
+    Composition plain;
+    plain.keptTextBody = &bare;
+    plain.keptTextEncoding = MessagePart::Encoding7bit;
+    const std::string one = compose(single, "", plain).str();
+    EXPECT_NE(one.find("Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\nriga\r\n"),
+              std::string::npos) << one;
+}
+
 TEST(Writer, BoundaryFormat) {
     Message m;
     m.generateBoundary();

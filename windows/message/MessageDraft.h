@@ -5,11 +5,13 @@
 // sender, recipients, subject and text are UTF-8, as the widgets hold them;
 // the provider and the date are the program's own (Windows-1252).
 
+#include <memory>
 #include <vector>
 #include "base/String.h"
 #include "mail/MessageComposer.h"
 
 class Mailbox;
+struct ReceivedMessage;
 
 // The kinds of a recipient row, kept as the row's item data.
 enum RecipientKind { RecipientTo = 1, RecipientCc = 2, RecipientBcc = 3 };
@@ -31,6 +33,9 @@ struct MessageDraft {
     String date;                            // the date box
     String references;
     std::vector<Attachment> attachments;    // rows that have a path
+    // What the window keeps of the message it received, when it shows or
+    // forwards one (windows/message/ReceivedMessage.h); null otherwise.
+    std::shared_ptr<const ReceivedMessage> received;
 
     // The recipient texts of one kind, in row order.
     std::vector<String> recipientsOf(int kind) const;

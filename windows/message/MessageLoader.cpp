@@ -16,6 +16,8 @@
 #include "ui/ProgressDialog.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageWindow.h"
+#include "windows/message/PartRecording.h"
+#include "windows/message/ReceivedMessage.h"
 #include "windows/message/ReplyRules.h"
 
 namespace {
@@ -32,10 +34,23 @@ String partName(const MessagePart& part) {
     return "file." + part.subtype;
 }
 
+// Records into a recorder while it lives (never past its end).
+class Recording {
+public:
+    Recording(RecordingSource& source, LineRecorder* recorder) : source_(source) { source_.recordInto(recorder); }
+    ~Recording() { source_.recordInto(nullptr); }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    RecordingSource& source_;
+};
+
 class Loading {
 public:
     Loading(MessageWindow& w, ProgressDialog& p, LineStream& source, int64_t size, const std::atomic<bool>& stop)
-        : w_(w), progress_(p), source_(source), size_(size), stop_(stop), mode_(w.mode()) {}
+        : w_(w), progress_(p), source_(source), size_(size), stop_(stop), mode_(w.mode()), recording_(source),
+          keep_(mode_ == kMessageModeShow || mode_ == kMessageModeForward) {}
 
     int32_t run();
 
@@ -59,9 +74,24 @@ private:
     // stop request between pieces; `written` is what went in.
     int readBodyInPieces(LineStream& sink, size_t& written, std::string_view prefix);
     int readTextPart(std::string_view prefix);
-    int readHtmlPart();
-    int readAttachment();
-    int readSinglePart(std::string_view prefix);
+    int readHtmlPart(const String* header);
+    int readAttachment(const String* header);
+    // `header`: the Content- fields of the message, its only part's header.
+    int readSinglePart(std::string_view prefix, const String* header);
+    // What the parser reads from: the source, through the recording when
+    // the received parts are kept.
+    LineStream& in() { return keep_ ? static_cast<LineStream&>(recording_) : source_; }
+    // A file with the part as it stood: `header`, then the body the parser
+    // reads meanwhile. Empty when the part is not kept.
+    struct WholePart {
+        String path;
+        FileStream file;
+        std::unique_ptr<PartRecorder> recorder;
+    };
+    void startWholePart(const String* header, WholePart& whole);
+    // The part's row path is kept with its whole part once both are complete.
+    void endWholePart(WholePart& whole, bool complete, const String& path);
+    void keepFields();
 
     MessageWindow& w_;
     ProgressDialog& progress_;
@@ -74,13 +104,23 @@ private:
     bool bodyAdded_ = false;   // a text part has been put into the text
     bool showRows_ = false;    // the received attachments are listed (modes 0 and 1028)
     int shownPercent_ = -1;
+    RecordingSource recording_;
+    const bool keep_;           // the received parts are kept (shown or forwarded messages)
+    std::shared_ptr<ReceivedMessage> received_ = std::make_shared<ReceivedMessage>();
+    int textParts_ = 0;         // text parts put into the text
+    bool textFromHtml_ = false; // the text was made from an HTML part
 };
 
 int32_t Loading::run() {
     progress_.reset();
     progress_.setText("Apertura messaggio in corso...");
+    w_.setReceived(nullptr);
     m_.reset();
-    m_.parseHeaders(source_);
+    HeaderRecording messageHeader;
+    {
+        Recording r(recording_, &messageHeader);
+        m_.parseHeaders(in());
+    }
     showProgress();
     if (failed()) return LoadFailed;
     applyHeaders();
@@ -100,24 +140,73 @@ int32_t Loading::run() {
     int result = Loaded;
     if (m_.multipart) {
         progress_.setText("Apertura allegati in corso...");
-        while (result == Loaded && m_.nextPart(source_)) {
+        while (result == Loaded) {
+            HeaderRecording partHeader;
+            bool more;
+            {
+                Recording r(recording_, &partHeader);
+                more = m_.nextPart(in());
+            }
+            if (!more) break;
             showProgress();
+            String header;
+            const bool wholeHeader = keep_ && partHeader.partHeader(m_.boundary.view(), header);
+            const String* kept = wholeHeader ? &header : nullptr;
             const MessagePart& part = m_.part;
             const bool inlineText = part.kind == MessagePart::KindText && part.disposition == MessagePart::DispositionInline;
             if (inlineText && part.subtype.equalsIgnoreCase("plain")) result = readTextPart(prefix);
-            else if (inlineText && part.subtype.equalsIgnoreCase("html") && !bodyAdded_) result = readHtmlPart();
-            else result = readAttachment();
+            else if (inlineText && part.subtype.equalsIgnoreCase("html") && !bodyAdded_) result = readHtmlPart(kept);
+            else result = readAttachment(kept);
         }
         if (result == Loaded && failed()) result = LoadFailed;
     } else {
-        result = readSinglePart(prefix);
+        String header;
+        const bool wholeHeader = keep_ && messageHeader.contentFields(header);
+        result = readSinglePart(prefix, wholeHeader ? &header : nullptr);
     }
     // What was read stays in the window, also after a failure or a stop.
     // text_ is display text (UTF-8), as every message text the window shows.
     w_.textBox().setTextUtf8(text_);
     if (result == Loaded && isReplyMode(mode_)) w_.insertSignature(false);
     w_.updateCounter();
+    if (result == Loaded && keep_) {
+        // One text part, shown as it came, is the received text.
+        received_->hasText = received_->hasText && textParts_ == 1 && !textFromHtml_;
+        if (mode_ == kMessageModeShow) keepFields();
+        w_.setReceived(received_);
+    }
     return result;
+}
+
+void Loading::keepFields() {
+    ReceivedFields& f = received_->fields;
+    f.subject = w_.subjectBox().textUtf8();
+    f.sender = w_.senderBox().textUtf8();
+    f.recipients = w_.recipientRows();
+    auto raw = [](const String& rawValue, const String& value) { return rawValue.isEmpty() ? value : rawValue; };
+    f.rawSubject = raw(m_.rawSubject, m_.subject);
+    f.rawFrom = raw(m_.rawFrom, m_.from);
+    f.rawTo = raw(m_.rawTo, m_.to);
+    f.rawCc = raw(m_.rawCc, m_.cc);
+    received_->hasFields = true;
+}
+
+void Loading::startWholePart(const String* header, WholePart& whole) {
+    if (!header || m_.part.kind == MessagePart::KindNone) return;   // a multipart's own part is not kept
+    whole.path = w_.newTempFile("parte.eml");
+    if (whole.path.isEmpty() || !whole.file.open(whole.path, FileStream::WriteTruncate) ||
+        !whole.file.writeAll(header->view())) {
+        whole.path.clear();
+        return;
+    }
+    whole.recorder = std::make_unique<PartRecorder>(whole.file);
+}
+
+void Loading::endWholePart(WholePart& whole, bool complete, const String& path) {
+    if (!whole.recorder) return;
+    complete = whole.recorder->finish(m_.partOver()) && complete;
+    complete = whole.file.close() && complete;
+    if (complete && !path.isEmpty()) received_->parts.push_back({path, whole.path, FileStamp::of(path)});
 }
 
 void Loading::applyHeaders() {
@@ -185,7 +274,7 @@ int Loading::readBodyInPieces(LineStream& sink, size_t& written, std::string_vie
     for (;;) {
         if (stop_.load()) return LoadStopped;
         size_t count = 0;
-        if (!m_.readBody(source_, sink, &count, prefix, kTextChunk)) return LoadFailed;
+        if (!m_.readBody(in(), sink, &count, prefix, kTextChunk)) return LoadFailed;
         written += count;
         showProgress();
         if (count < kTextChunk) return Loaded;
@@ -193,23 +282,48 @@ int Loading::readBodyInPieces(LineStream& sink, size_t& written, std::string_vie
 }
 
 int Loading::readTextPart(std::string_view prefix) {
+    const size_t start = text_.size();
+    ReceivedText kept;
+    StringStream body(kept.body), bytes(kept.bytes);
+    PartRecorder recorder(body);
     DisplayTextSink sink(text_, m_.part.charset.view());
+    TeeSink both(sink, bytes);
     size_t written = 0;
-    const int read = readBodyInPieces(sink, written, prefix);
+    int read;
+    {
+        Recording r(recording_, keep_ ? &recorder : nullptr);
+        read = readBodyInPieces(keep_ ? static_cast<LineStream&>(both) : sink, written, prefix);
+    }
     sink.finish();
     if (read != Loaded) return read;
     bodyAdded_ = true;
+    if (keep_ && ++textParts_ == 1) {
+        kept.bodyKept = recorder.finish(m_.partOver());
+        kept.charset = m_.part.charset;
+        kept.transferEncoding = m_.part.transferEncoding;
+        kept.shown = asTextBoxGivesBack(text_.view().substr(start));
+        received_->text = std::move(kept);
+        received_->hasText = true;
+    }
     return failed() ? LoadFailed : Loaded;
 }
 
-int Loading::readHtmlPart() {
+int Loading::readHtmlPart(const String* header) {
     const String path = w_.newTempFile("testo.htm");
     if (path.isEmpty()) return LoadFailed;
     FileStream file;
     if (!file.open(path, FileStream::WriteTruncate)) return LoadFailed;
     size_t written = 0;
-    const int read = readBodyInPieces(file, written, {});
-    if (!file.close() || read == LoadFailed) return LoadFailed;
+    WholePart whole;
+    startWholePart(header, whole);
+    int read;
+    {
+        Recording r(recording_, whole.recorder.get());
+        read = readBodyInPieces(file, written, {});
+    }
+    const bool closed = file.close();
+    endWholePart(whole, closed && read == Loaded && !failed(), path);
+    if (!closed || read == LoadFailed) return LoadFailed;
     if (read == LoadStopped) return LoadStopped;
     if (failed()) return LoadFailed;
     String html;
@@ -227,12 +341,13 @@ int Loading::readHtmlPart() {
     }
     text_ += displayText(htmlToText(html.view()).view(), m_.part.charset.view()).view();
     bodyAdded_ = true;
+    textFromHtml_ = true;
     w_.addAttachmentRow(String::fromInt(static_cast<int64_t>(written)), "testo.htm", path);
     showProgress();
     return Loaded;
 }
 
-int Loading::readAttachment() {
+int Loading::readAttachment(const String* header) {
     const String name = partName(m_.part);
     progress_.setText("File '" + name + "'...");
     const String path = w_.newTempFile(name);
@@ -240,6 +355,9 @@ int Loading::readAttachment() {
     if (path.isEmpty()) return LoadFailed;
     FileStream file;
     if (!file.open(path, FileStream::WriteTruncate)) return LoadFailed;
+    WholePart whole;
+    if (row >= 0) startWholePart(header, whole);
+    Recording r(recording_, whole.recorder.get());
     int64_t total = 0;
     for (;;) {
         if (stop_.load()) {
@@ -247,7 +365,7 @@ int Loading::readAttachment() {
             return LoadStopped;
         }
         size_t count = 0;
-        if (!m_.readBody(source_, file, &count, {}, kAttachmentChunk)) {
+        if (!m_.readBody(in(), file, &count, {}, kAttachmentChunk)) {
             file.close();
             return LoadFailed;
         }
@@ -256,22 +374,23 @@ int Loading::readAttachment() {
         if (count < kAttachmentChunk) break;
     }
     if (!file.close() || failed()) return LoadFailed;
+    endWholePart(whole, true, path);
     if (row >= 0) w_.setAttachmentRow(row, String::fromInt(total), path);
     return Loaded;
 }
 
-int Loading::readSinglePart(std::string_view prefix) {
+int Loading::readSinglePart(std::string_view prefix, const String* header) {
     const MessagePart& part = m_.part;
     // A lone PDF or picture (as scanners send them) is an attachment: shown
     // as text it could be neither read nor saved.
     if (part.kind == MessagePart::KindData) {
         const bool rows = showRows_;
         showRows_ = true;
-        int r = readAttachment();
+        int r = readAttachment(header);
         showRows_ = rows;
         return r;
     }
-    if (part.subtype.equalsIgnoreCase("html")) return readHtmlPart();
+    if (part.subtype.equalsIgnoreCase("html")) return readHtmlPart(header);
     return readTextPart(prefix);
 }
 

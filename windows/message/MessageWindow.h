@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include "base/LockedArray.h"
 #include "base/String.h"
@@ -27,6 +28,7 @@ class Mailbox;
 class MessageLoader;
 class ProgressDialog;
 class Provider;
+struct ReceivedMessage;
 class Subject;
 class Thread;
 class MessageWindow;
@@ -145,6 +147,10 @@ public:
     // Closes the window: the loaders stopped, the temporary files deleted.
     void closeWindow();
 
+    // What is kept of the message received (loaders set it, the draft takes it).
+    void setReceived(std::shared_ptr<const ReceivedMessage> received);
+    std::shared_ptr<const ReceivedMessage> received() const;
+
     // The loan of the access a source was read from, given back at most once.
     void setLoan(AccessLoan* loan) { loan_.store(loan); }
     void giveLoanBack(bool whole);
@@ -179,6 +185,8 @@ private:
     Subject* savedNotice_ = nullptr;
     bool busy_ = false;   // a send or a save runs (window thread only)
     std::unique_ptr<MessageLoader> loader_;
+    mutable std::mutex receivedLock_;
+    std::shared_ptr<const ReceivedMessage> received_;
     int lastFocusedList_ = 0;
     std::atomic<bool> loading_{false};
 

@@ -118,7 +118,18 @@ MessageDraft MessageWindow::draft() {
         Attachment a{attachments_.getItemText(i, kAttachmentNameColumn), attachments_.getItemText(i, kAttachmentPathColumn)};
         if (!a.path.isEmpty()) d.attachments.push_back(a);
     }
+    d.received = received();
     return d;
+}
+
+void MessageWindow::setReceived(std::shared_ptr<const ReceivedMessage> received) {
+    std::lock_guard<std::mutex> hold(receivedLock_);
+    received_ = std::move(received);
+}
+
+std::shared_ptr<const ReceivedMessage> MessageWindow::received() const {
+    std::lock_guard<std::mutex> hold(receivedLock_);
+    return received_;
 }
 
 int MessageWindow::focusedListId() const {

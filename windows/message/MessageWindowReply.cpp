@@ -3,6 +3,7 @@
 #include "ui/ConfirmDialog.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageWindow.h"
+#include "windows/message/ReceivedMessage.h"
 #include "windows/message/ReplyRules.h"
 
 namespace {
@@ -41,6 +42,7 @@ void MessageWindow::reply(bool toAll) {
     }
     mode_ = mode;
     modified_ = true;
+    setReceived(nullptr);   // a reply quotes; it keeps nothing of the message
     forgetSourceFile();
     restorePreselectedProvider();
     checkItem(kKeepCopyBox, true);
@@ -85,6 +87,12 @@ void MessageWindow::reply(bool toAll) {
 void MessageWindow::forward() {
     modified_ = true;
     mode_ = kMessageModeForward;
+    // The forward keeps the received text and parts, not the header fields.
+    if (std::shared_ptr<const ReceivedMessage> r = received()) {
+        auto parts = std::make_shared<ReceivedMessage>(*r);
+        parts->hasFields = false;
+        setReceived(parts);
+    }
     forgetSourceFile();
     restorePreselectedProvider();
     checkItem(kKeepCopyBox, true);

@@ -14,6 +14,7 @@
 #include "base/StringStream.h"
 #include "ui/ProgressDialog.h"
 #include "windows/AppServices.h"
+#include "windows/message/ReceivedMessage.h"
 
 StreamSender::StreamSender(AppServices& app, ProgressDialog& progress, MessageDraft draft, bool send)
     : app_(app), progress_(progress), draft_(std::move(draft)), forms_(app.configuration(), app.addressBook()),
@@ -55,9 +56,17 @@ bool StreamSender::compose(LineStream& sink, bool send) {
         progress_.setProgress(static_cast<int>(60 + (count ? 20 * attachments / count : 0)));
     };
     // The draft is UTF-8: Windows-1252 when everything fits, as mail always
-    // went, else UTF-8 with every character the user typed or quoted.
+    // went, else UTF-8 with every character the user typed or quoted. What
+    // the user left as it was of a received message is written as it stood
+    // (its texts are then no UTF-8 to convert).
     String text = draft_.text;
-    how.charset = chooseOutgoingCharset({&m.subject, &m.from, &m.to, &m.cc, &m.bcc, &m.newsgroups, &text});
+    KeptChoice kept;
+    if (draft_.received) kept = keepUnedited(*draft_.received, draft_, m, how, text);
+    String none;
+    auto unlessKept = [&none](String& field, bool keptField) { return keptField ? &none : &field; };
+    how.charset = chooseOutgoingCharset({unlessKept(m.subject, kept.subject), unlessKept(m.from, kept.from),
+                                         unlessKept(m.to, kept.to), unlessKept(m.cc, kept.cc), &m.bcc, &m.newsgroups,
+                                         unlessKept(text, kept.text)});
     StringStream source(text);
     return writeComposedMessage(m, source, sink, how);
 }

@@ -217,7 +217,9 @@ TEST_F(Commands, SaveInPlaceRewritesTheMessageOrKeepsItWhole) {
     ASSERT_TRUE(spinUntil([&] { return w.closed(); }));
     const std::string rewritten = readFile(app.dir.file("Posta/7.eml"));
     EXPECT_NE(rewritten.find("\r\nSubject: Nuovo\r\n"), std::string::npos) << rewritten;
-    EXPECT_NE(rewritten.find("Content-Transfer-Encoding: quoted-printable"), std::string::npos);
+    // The text the user left as it was stays as it stood (no charset, 8 bit).
+    EXPECT_NE(rewritten.find("Content-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\ntesto\r\n"),
+              std::string::npos) << rewritten;
     EXPECT_EQ(opener.events.load(), 1);
 }
 

@@ -1,0 +1,110 @@
+#include "windows/message/PartRecording.h"
+
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view start) {
+    if (text.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); ++i) {
+        char a = text[i], b = start[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// Calls each(line, start, end) for the lines of recorded text; end is past
+// the line's CR LF.
+template <class Each>
+void forEachRecordedLine(std::string_view text, Each each) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t lf = text.find("\r\n", start);
+        size_t end = lf == std::string_view::npos ? text.size() : lf + 2;
+        each(text.substr(start, (lf == std::string_view::npos ? text.size() : lf) - start), start, end);
+        start = end;
+    }
+}
+
+}  // namespace
+
+bool RecordingSource::readLine(String& line) {
+    const bool ended = source_.readLine(line);
+    if (recorder_ && (ended || !line.isEmpty())) recorder_->take(line.view(), ended);
+    return ended;
+}
+
+void HeaderRecording::take(std::string_view line, bool ended) {
+    if (over_) return;
+    if (lines_.size() + line.size() + 2 > limit_) {
+        over_ = true;
+        lines_.clear();
+        return;
+    }
+    lines_ += line;
+    if (ended) lines_ += "\r\n";
+}
+
+bool HeaderRecording::partHeader(std::string_view boundary, String& header) const {
+    if (over_) return false;
+    const std::string_view text = lines_.view();
+    size_t start = 0;
+    String delimiter = "--";
+    delimiter += boundary;
+    forEachRecordedLine(text, [&](std::string_view line, size_t, size_t end) {
+        if (!boundary.empty() && line.starts_with(delimiter.view())) start = end;
+    });
+    header = String(text.substr(start));
+    // The section ends with its empty line; one cut short by a delimiter (a
+    // sender that left the empty line out) is no whole one.
+    return header.view() == "\r\n" || header.view().ends_with("\r\n\r\n");
+}
+
+bool HeaderRecording::contentFields(String& header) const {
+    if (over_) return false;
+    header.clear();
+    bool inField = false;
+    forEachRecordedLine(lines_.view(), [&](std::string_view line, size_t start, size_t end) {
+        if (line.empty()) return;
+        const bool continuation = line[0] == ' ' || line[0] == '\t';
+        if (!continuation) inField = startsWithNoCase(line, "content-");
+        if (inField) header += lines_.view().substr(start, end - start);
+    });
+    header += "\r\n";
+    return true;
+}
+
+void PartRecorder::put(std::string_view data) {
+    if (ok_ && !data.empty()) ok_ = sink_.writeAll(data);
+}
+
+void PartRecorder::take(std::string_view line, bool ended) {
+    if (have_) {
+        if (lineBreakDue_) put("\r\n");
+        put(held_.view());
+        lineBreakDue_ = heldEnded_;
+    }
+    held_ = String(line);
+    heldEnded_ = ended;
+    have_ = true;
+}
+
+bool PartRecorder::finish(bool endedByDelimiter) {
+    if (have_ && !endedByDelimiter) {
+        if (lineBreakDue_) put("\r\n");
+        put(held_.view());
+        if (heldEnded_) put("\r\n");
+    }
+    have_ = false;
+    lineBreakDue_ = false;
+    return ok_;
+}
+
+bool TeeSink::write(const void* data, size_t length, size_t& count) {
+    size_t n = 0;
+    count = 0;
+    if (!a_.write(data, length, n) || n != length) return false;
+    if (!b_.write(data, length, n) || n != length) return false;
+    count = length;
+    return true;
+}
