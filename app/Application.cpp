@@ -70,8 +70,11 @@ int Application::run() {
 void Application::shutDown() {
     if (shutDown_) return;
     shutDown_ = true;
-    // Open mailbox windows end as their close would, so that what a worker
-    // moved from a POP3 server is committed by its QUIT.
+    // Open message windows end first: a loader reading from a mailbox gives
+    // its access back, so that the mailbox window's worker can still end
+    // its session with the QUIT that commits what it moved. The mailbox
+    // windows then end as their close would.
+    closeMessageWindows(kMessageWindowsLimitMs);
     closeMailboxWindows(kMailboxWindowsLimitMs);
     if (chat_) chat_->stop(500);
     setCertificateTrust(nullptr);

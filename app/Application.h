@@ -27,6 +27,8 @@ public:
     static constexpr int kBadConfiguration = 1;
     // How long the end of the program waits for open mailbox windows.
     static constexpr int kMailboxWindowsLimitMs = 1000;
+    // How long it waits for open message windows (a loader is given a second).
+    static constexpr int kMessageWindowsLimitMs = 1500;
 
     Application(const String& programDirectory, const String& dataDirectory);
     ~Application() override;

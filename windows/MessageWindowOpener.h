@@ -60,3 +60,11 @@ struct MessageWindowParams {
 
 // False when the thread could not be started (the loan is then given back).
 bool openMessageWindow(AppServices& app, const MessageWindowParams& params);
+
+// At the program's end: every open message window ends as the program's end
+// ends its windows (a loader stopped, a lent access given back, the
+// temporary files deleted), before the mailbox windows close, so that their
+// workers get their accesses back for the QUIT; waits up to limitMs in all.
+void closeMessageWindows(int limitMs);
+// The number of message window threads still running.
+int openMessageWindowCount();

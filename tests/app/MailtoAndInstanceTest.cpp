@@ -10,6 +10,7 @@
 #include "app/MailtoLink.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "windows/MessageWindowOpener.h"
 
 namespace {
 using Strings = std::vector<String>;
@@ -197,4 +198,27 @@ TEST(InstanceRequests, MailtoOpensAPrefilledMessageAndAFileOpensForReading) {
     app.app->carryOut({InstanceRequest::Open, dirs.data.file("manca.eml")});
     EXPECT_TRUE(spinUntil([&] { return !boxes.texts().empty(); }, 20000));   // the loader's own box
     EXPECT_TRUE(closeMessageWindows(app));
+}
+
+// Exit with message windows open (new messages, not saved): the program's end
+// closes them before the main window goes, as it closes the mailbox windows
+// (their threads gone, their temporary files with them), instead of leaving
+// them running on a program that is being taken apart.
+TEST(InstanceRequests, ExitClosesTheOpenMessageWindows) {
+    AppDirs dirs;
+    dirs.writeConfiguration([](Configuration& c) { c.updateAllAtStart = false; });
+    ScriptedBoxes boxes;
+    RunningApp app(dirs);
+    ASSERT_TRUE(app.started);
+    app.app->carryOut({InstanceRequest::Mailto, "mailto:anna@esempio.it?subject=Bozza%20uno"});
+    app.app->carryOut({InstanceRequest::Mailto, "mailto:bruno@esempio.it?subject=Bozza%20due"});
+    ASSERT_TRUE(spinUntil([&] { return windowWithEdit("Bozza uno") && windowWithEdit("Bozza due"); }, 20000));
+    EXPECT_EQ(openMessageWindowCount(), 2);
+    EXPECT_EQ(app.app->windowRegistry().count(), 2);
+
+    app.main().exitProgram(false);
+    app.app->shutDown();
+    EXPECT_EQ(openMessageWindowCount(), 0);
+    EXPECT_EQ(app.app->windowRegistry().count(), 0);
+    EXPECT_EQ(windowWithEdit("Bozza uno"), nullptr);
 }

@@ -2,6 +2,8 @@
 #include "windows/message/MessageWindowThread.h"
 
 #include <QFont>
+#include <algorithm>
+#include <vector>
 #include "base/MessageBox.h"
 #include "ui/GuiThread.h"
 #include "windows/AppServices.h"
@@ -9,6 +11,10 @@
 #include "windows/message/MessageWindow.h"
 
 namespace {
+// The running window threads, so that the program's end can close them.
+std::mutex runningLock;
+std::vector<MessageWindowThread*> running;
+
 // The window must be initialized within this many waits of kInitWaitMs.
 constexpr int kInitWaits = 20;
 constexpr int kInitWaitMs = 100;
@@ -20,9 +26,14 @@ constexpr int32_t kFontsChangedEvent = 2;
 MessageWindowThread::MessageWindowThread(AppServices& app, const MessageWindowParams& params, bool deleteWhenDone)
     : app_(app), params_(params), deleteWhenDone_(deleteWhenDone) {
     setName("WinMsg");
+    std::lock_guard<std::mutex> hold(runningLock);
+    running.push_back(this);
 }
 
-MessageWindowThread::~MessageWindowThread() = default;
+MessageWindowThread::~MessageWindowThread() {
+    std::lock_guard<std::mutex> hold(runningLock);
+    running.erase(std::remove(running.begin(), running.end(), this), running.end());
+}
 
 void MessageWindowThread::onNotify(int32_t cookie, int32_t event, void*) {
     if (cookie != kRegistryCookie || event != kFontsChangedEvent) return;
@@ -94,4 +105,20 @@ bool openMessageWindow(AppServices& app, const MessageWindowParams& params) {
         return false;
     }
     return true;
+}
+
+int openMessageWindowCount() {
+    std::lock_guard<std::mutex> hold(runningLock);
+    return static_cast<int>(std::count_if(running.begin(), running.end(),
+                                          [](MessageWindowThread* t) { return t->threadAlive(); }));
+}
+
+void closeMessageWindows(int limitMs) {
+    {
+        std::lock_guard<std::mutex> hold(runningLock);
+        for (MessageWindowThread* thread : running)
+            if (thread->threadAlive()) thread->requestStop();
+    }
+    // Called on the GUI thread: the wait keeps serving the windows' hand-overs.
+    gui::waitUntil([] { return openMessageWindowCount() == 0; }, limitMs);
 }
