@@ -109,6 +109,7 @@ bool FolderAccess::readLine(String& line) {
 
 int32_t FolderAccess::connect() {
     closeFile();   // left open by a read an abort broke off
+    stopReading();
     open_ = true;
     readFailed_ = false;
     lastError_ = 0;
@@ -129,6 +130,7 @@ int32_t FolderAccess::connect() {
 }
 
 int32_t FolderAccess::disconnect() {
+    stopReading();
     directory_.clear();
     open_ = false;
     closeFile();
@@ -148,6 +150,7 @@ int32_t FolderAccess::fetchHeaders(int32_t n, int32_t lines) {
     if (!open_.load())
         return kResultNegative;
     closeFile();
+    stopReading();
     linesRemaining_ = lines;
     inHeader_ = true;
     readFailed_ = false;
@@ -169,21 +172,53 @@ int32_t FolderAccess::fetchHeaders(int32_t n, int32_t lines) {
 int32_t FolderAccess::remove(int32_t n) {
     if (!open_.load())
         return kResultNegative;
+    stopReading();
     lastError_ = 0;
     return directory_.remove(n);
 }
 
-int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
+void FolderAccess::startReading(int32_t i) {
+    std::vector<String> paths;
+    int32_t count = directory_.count();
+    paths.reserve(static_cast<size_t>(count - i + 1));
+    for (int32_t n = i; n <= count; ++n)
+        paths.push_back(directory_.pathOf(n));
+    listingStart_ = i;
+    skippedSince_ = 0;
+    reader_.start(std::move(paths));
+}
+
+void FolderAccess::stopReading() {
+    reader_.stop();
+}
+
+int32_t FolderAccess::endHeaders() {
+    stopReading();
+    return 0;
+}
+
+int32_t FolderAccess::takeListed(int32_t i, FolderHeaderReader::Outcome& outcome, int32_t& number, bool& done) {
     if (!open_.load())
         return kResultNegative;
     if (i > messageCount()) {
+        stopReading();
         done = true;
         return 0;
     }
     number = i;
-    FileStream file;
-    if (!file.open(directory_.pathOf(i), FileStream::ReadShared)) {
-        lastError_ = file.lastError() ? file.lastError() : ENOENT;
+    done = false;
+    // Message i is the read-ahead's next one when asked in order (the same i
+    // again after one left out); anything else starts it anew from i.
+    size_t position = static_cast<size_t>(i - listingStart_ + skippedSince_);
+    if (!reader_.isRunning() || i < listingStart_ || position != reader_.nextPosition() ||
+        position >= reader_.size()) {
+        startReading(i);
+        position = 0;
+    }
+    if (!reader_.take(position, outcome))
+        return kResultNegative;   // closed by a stop meanwhile
+    if (outcome.error != 0) {
+        lastError_ = outcome.error;
         // Deleted since the listing: the listing is a snapshot, and says so.
         if (lastError_ == ENOENT)
             return kResultNegative;
@@ -191,14 +226,30 @@ int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, b
         // out (the messages after it move up by one) and the caller says so.
         skippedName_ = directory_.nameOf(i);
         directory_.drop(i);
+        ++skippedSince_;
         return kResultSkipped;
     }
     skippedName_.clear();
-    message.reset();
-    message.parseHeaders(file);
-    file.close();
-    message.size = directory_.sizeOf(i);
     return 0;
+}
+
+int32_t FolderAccess::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
+    FolderHeaderReader::Outcome outcome;
+    int32_t result = takeListed(i, outcome, number, done);
+    if (result == 0 && !done) {
+        message.reset();
+        message.headers() = std::move(outcome.message->headers());
+        message.splitLists();
+    }
+    return result;
+}
+
+int32_t FolderAccess::nextHeaderObject(int32_t i, std::unique_ptr<Message>& message, int32_t& number, bool& done) {
+    FolderHeaderReader::Outcome outcome;
+    int32_t result = takeListed(i, outcome, number, done);
+    if (result == 0 && !done)
+        message = std::move(outcome.message);
+    return result;
 }
 
 String FolderAccess::errorText() {

@@ -6,11 +6,16 @@
 // abort may come from another thread (a stop request): it only marks the
 // access closed; the worker's next read then fails and closes the file on the
 // worker's own thread, since a file stream must not be closed under a reader.
+//
+// The listing (nextHeader for 1, 2, 3 ...) is read ahead by a
+// FolderHeaderReader from a snapshot of the files' paths; a call out of that
+// order starts a new read-ahead from the message asked for.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include "base/FileStream.h"
+#include "engine/FolderHeaderReader.h"
 #include "engine/MailboxAccess.h"
 #include "mail/FolderDirectory.h"
 
@@ -41,7 +46,9 @@ public:
     int32_t remove(int32_t n) override;
     int32_t selectLatest(int32_t) override { return 0; }
     int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) override;
-    int32_t endHeaders() override { return 0; }
+    int32_t nextHeaderObject(int32_t i, std::unique_ptr<Message>& message, int32_t& number, bool& done) override;
+    bool nextHeaderReady() override { return reader_.nextReady(); }
+    int32_t endHeaders() override;
     bool isConnected() override { return open_.load(); }
     bool canDelete() override { return true; }
     bool ping() override { return true; }
@@ -59,6 +66,10 @@ private:
     bool checkOpen();
     bool fileOpen() const { return file_ && file_->isOpen(); }
     void closeFile() { file_.reset(); }
+    // The read-ahead outcome of message i of the listing (see nextHeader).
+    int32_t takeListed(int32_t i, FolderHeaderReader::Outcome& outcome, int32_t& number, bool& done);
+    void startReading(int32_t i);
+    void stopReading();
 
     FolderDirectory directory_;
     // A fresh stream per message, so that its error state is that message's.
@@ -71,4 +82,9 @@ private:
     int32_t lastError_ = 0;
     bool readFailed_ = false;
     String skippedName_;   // the file the last nextHeader left out
+    // The read-ahead: its position 0 is message listingStart_; every file
+    // left out since moves the messages after it up by one.
+    FolderHeaderReader reader_{open_};
+    int32_t listingStart_ = 0;
+    int32_t skippedSince_ = 0;
 };

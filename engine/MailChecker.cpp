@@ -128,6 +128,7 @@ int32_t MailChecker::stopFromWindow(uint64_t ownerWindow) {
 }
 
 void MailChecker::log(const String& text) {
+    handOverHeaders();
     postOwned<uintptr_t>(std::make_unique<String>(text), [&](uintptr_t copy) {
         return window_->postToWindow(MailboxNotify::LogLine, copy, 0);
     });

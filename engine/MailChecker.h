@@ -18,6 +18,7 @@
 #include "base/String.h"
 #include "base/Thread.h"
 #include "engine/AccessLending.h"
+#include "engine/ListedHeaders.h"
 #include "engine/MailCommands.h"
 #include "engine/MessageJob.h"
 
@@ -80,11 +81,16 @@ public:
     // the rows it is sent. 0 (the default): 10 ms only while the window has
     // more than kWindowBacklog messages waiting; a listing the window keeps
     // up with is not slowed down. Above 0: that pause before every header.
-    // The window takes what waits in batches every few tens of milliseconds,
-    // so a backlog of some thousand messages (two per header) is one or two
-    // of its batches; a smaller one put the worker to sleep at every batch.
+    // Listed headers go to the window together (ListedHeaders), at most
+    // kHeadersPerHandOver at a time and none waiting longer than
+    // kHandOverMs, nor while the worker waits for the next one (a server's
+    // answer: only a read-ahead listing is handed over in batches); a
+    // backlog of 16 hand-overs is some thousand headers, one or two of the
+    // window's own batches.
     void setHeaderPauseMs(int32_t ms) { headerPauseMs_ = ms; }
-    static constexpr size_t kWindowBacklog = 4000;
+    static constexpr size_t kWindowBacklog = 16;
+    static constexpr size_t kHeadersPerHandOver = 256;
+    static constexpr int64_t kHandOverMs = 10;
     // A preview (and a copy of one) reads the header and this many body lines.
     static constexpr int32_t kPreviewLines = 200;
     // A long copy or send logs its progress at most this often.
@@ -118,6 +124,12 @@ private:
     bool listNewHeaders(int32_t count);
     // The pause before each listed header (see setHeaderPauseMs).
     void waitForWindow();
+    // A listed header joins the next hand-over, which goes when full or
+    // due, and before the worker waits for the next header.
+    void queueHeader(std::unique_ptr<Message> header, int32_t number, String logLine);
+    // Hands over the listed headers waiting, if any; a log line never
+    // overtakes them.
+    void handOverHeaders();
     void preview(int32_t n, intptr_t flags);
     void open(int32_t n);
     void openAs(int32_t n, const OpenRequest* request);
@@ -189,6 +201,8 @@ private:
     // The messages removed in this session (see newCountAbove).
     std::mutex removedLock_;
     std::vector<int32_t> removed_;
+    std::unique_ptr<ListedHeaders> listed_;   // the next hand-over, or none
+    int64_t listedSinceMs_ = 0;
     std::shared_ptr<AccessLending> lending_;
     std::mutex clientLock_;
     TcpClient* activeClient_ = nullptr;

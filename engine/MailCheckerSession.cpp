@@ -108,6 +108,13 @@ int32_t MailChecker::newCountAbove(int32_t readMark) {
     return newCountAboveMark(access_->lastCount(), readMark, below);
 }
 
+namespace {
+int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 bool MailChecker::listNewHeaders(int32_t count) {
     int32_t fresh = newMessageCount(count, access_->lastCount(), access_->newCount());
     access_->setLastCount(count);
@@ -118,7 +125,6 @@ bool MailChecker::listNewHeaders(int32_t count) {
     log(WorkerText::FetchingHeaders);
     if (access_->selectLatest(fresh) != 0)
         return true;
-    Message message;
     bool done = false;
     for (int32_t i = 1; !done; ++i) {
         waitForWindow();
@@ -129,7 +135,11 @@ bool MailChecker::listNewHeaders(int32_t count) {
             return false;
         }
         int32_t number = 0;
-        int32_t listed = access_->nextHeader(i, message, number, done);
+        std::unique_ptr<Message> header;
+        // What is listed shows while the next header is awaited.
+        if (!access_->nextHeaderReady())
+            handOverHeaders();
+        int32_t listed = access_->nextHeaderObject(i, header, number, done);
         if (listed == kResultSkipped) {
             // Left out of the listing: the next message is at the same place.
             log(access_->errorText());
@@ -149,26 +159,46 @@ bool MailChecker::listNewHeaders(int32_t count) {
         }
         if (done)
             break;
-        log(String(WorkerText::HeaderPrefix) + String::fromInt(i));
-        auto row = std::make_unique<Message>();
-        row->copyFrom(message);
-        row->splitLists();
-        postOwned<uintptr_t>(std::move(row), [&](uintptr_t header) {
-            return window_->postToWindow(MailboxNotify::Header, header, number);
-        });
+        queueHeader(std::move(header), number, String(WorkerText::HeaderPrefix) + String::fromInt(i));
     }
+    handOverHeaders();
     access_->endHeaders();
     return true;
 }
 
+void MailChecker::queueHeader(std::unique_ptr<Message> header, int32_t number, String logLine) {
+    int64_t at = steadyMs();
+    if (!listed_) {
+        listed_ = std::make_unique<ListedHeaders>();
+        listed_->entries.reserve(kHeadersPerHandOver);
+        listedSinceMs_ = at;
+    }
+    listed_->entries.push_back({std::move(logLine), std::move(header), number});
+    if (listed_->entries.size() >= kHeadersPerHandOver || at - listedSinceMs_ >= kHandOverMs)
+        handOverHeaders();
+}
+
+void MailChecker::handOverHeaders() {
+    if (!listed_)
+        return;
+    postOwned<uintptr_t>(std::move(listed_), [&](uintptr_t headers) {
+        return window_->postToWindow(MailboxNotify::Headers, headers, 0);
+    });
+    listed_.reset();
+}
+
 void MailChecker::waitForWindow() {
     if (headerPauseMs_ > 0) {
+        // What is listed shows before the pause.
+        handOverHeaders();
         std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs_));
         return;
     }
     MessageLoop* loop = window_->windowLoop();
-    if (loop && loop->pendingCount() > kWindowBacklog)
+    if (loop && loop->pendingCount() > kWindowBacklog) {
+        handOverHeaders();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void MailChecker::ping() {

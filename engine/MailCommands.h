@@ -14,6 +14,7 @@
 
 class Message;
 class String;
+struct ListedHeaders;
 
 namespace MailCommand {
 constexpr uint32_t Connect = WM_USER + 1;
@@ -84,7 +85,7 @@ constexpr uint32_t LogLine = WM_USER + 1;       // wParam String*
 constexpr uint32_t Retrieved = WM_USER + 2;     // wParam n: read the rest from the access
 constexpr uint32_t OpenedAs = WM_USER + 3;      // wParam n, lParam open kind
 constexpr uint32_t ForwardReady = WM_USER + 4;  // wParam n
-constexpr uint32_t Header = WM_USER + 5;        // wParam Message*, lParam message number
+constexpr uint32_t Headers = WM_USER + 5;       // wParam ListedHeaders*
 constexpr uint32_t Deleted = WM_USER + 6;       // wParam n, lParam select-next
 constexpr uint32_t SendAllNow = WM_USER + 7;    // wParam mail Provider*, lParam news Provider*
 constexpr uint32_t DownloadAllNow = WM_USER + 8;
@@ -98,7 +99,7 @@ constexpr uintptr_t CloseFromWorker = 1;
 // The object a notification's wParam hands over to the mailbox window.
 template <uint32_t Notify> struct NotifyObject { using Type = void; };
 template <> struct NotifyObject<MailboxNotify::LogLine> { using Type = String; };
-template <> struct NotifyObject<MailboxNotify::Header> { using Type = Message; };
+template <> struct NotifyObject<MailboxNotify::Headers> { using Type = ListedHeaders; };
 template <> struct NotifyObject<MailboxNotify::CertificateRefused> { using Type = CertificateIssue; };
 template <uint32_t Notify> using NotifyObjectType = typename NotifyObject<Notify>::Type;
 

@@ -1,6 +1,7 @@
 #include "engine/MailboxAccess.h"
 
 #include "config/Mailbox.h"
+#include "mail/Message.h"
 
 void MailboxAccess::setLastCount(int32_t v) {
     lastCount_ = v;
@@ -29,4 +30,13 @@ void MailboxAccess::setName(const String& text) {
     lastCount_ = -1;
     newCount_ = 0;
     notifiedCount_ = 0;
+}
+
+int32_t MailboxAccess::nextHeaderObject(int32_t i, std::unique_ptr<Message>& message, int32_t& number, bool& done) {
+    message = std::make_unique<Message>();
+    int32_t result = nextHeader(i, *message, number, done);
+    // A news overview fills the fields without parsing them.
+    if (result == 0 && !done)
+        message->splitLists();
+    return result;
 }

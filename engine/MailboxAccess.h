@@ -88,6 +88,13 @@ public:
     // first) into `message`, with its number on the server or in the folder;
     // `done` is set (and 0 returned) when there are no more.
     virtual int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) = 0;
+    // The same into a Message of its own, with its address lists split, for
+    // handing on to another thread; an access that reads ahead hands over
+    // the one it read into, without a copy.
+    virtual int32_t nextHeaderObject(int32_t i, std::unique_ptr<Message>& message, int32_t& number, bool& done);
+    // True when the next nextHeaderObject gives its header without waiting
+    // for a server or a disk (a read-ahead already holds it).
+    virtual bool nextHeaderReady() { return false; }
     virtual int32_t endHeaders() = 0;
     virtual bool isConnected() = 0;
     virtual bool canDelete() = 0;

@@ -100,16 +100,17 @@ public:
     std::chrono::steady_clock::time_point checkDone;
     std::vector<std::string> lastLines;
 
-    int32_t onThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    int32_t onThreadMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
         if (message == MailboxNotify::LogLine) {
             auto text = takeNotifyObject<MailboxNotify::LogLine>(wParam);
             if (text->equals("Fine controllo."))
                 checkDone = std::chrono::steady_clock::now();
             if (lastLines.size() > 8) lastLines.erase(lastLines.begin());
             lastLines.push_back(text->str());
-        } else if (message == MailboxNotify::Header) {
-            auto row = takeNotifyObject<MailboxNotify::Header>(wParam);
-            listed.emplace_back(static_cast<int32_t>(lParam), static_cast<int32_t>(row->size));
+        } else if (message == MailboxNotify::Headers) {
+            auto rows = takeNotifyObject<MailboxNotify::Headers>(wParam);
+            for (const ListedHeader& row : rows->entries)
+                listed.emplace_back(row.number, static_cast<int32_t>(row.header->size));
         } else if (message == MailboxNotify::DownloadAllNow) {
             MessageJob* jobs = new MessageJob[listed.size()];
             for (size_t i = 0; i < listed.size(); ++i) {

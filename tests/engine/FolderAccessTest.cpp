@@ -2,15 +2,19 @@
 // the snapshot listing, error texts; and writers racing for new files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <set>
 #include <thread>
 #include "base/ResultCode.h"
+#include "base/FileStream.h"
 #include "engine/FolderAccess.h"
+#include "engine/FolderHeaderReader.h"
 #include "mail/FolderWriter.h"
 #include "mail/Message.h"
 #include "platform/SystemError.h"
 #include "tests/engine/EngineTestFiles.h"
 #include "tests/support/LineCases.h"
+#include "tests/support/NoFileOverride.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -110,6 +114,96 @@ TEST(FolderAccess, TheListingIsASnapshotUntilTheNextConnect) {
     EXPECT_EQ(access.messagePath(1), "");
     ASSERT_EQ(access.connect(), 0);
     EXPECT_EQ(access.messageCount(), 2);
+}
+
+// The listing is read ahead by several threads, a few hundred files at a
+// time: it still comes in the folder's order, a file left out moves the
+// rest up by one, and a call out of order starts again where it asks.
+TEST(FolderAccess, TheReadAheadKeepsTheListingsOrderPastItsWindow) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    const int files = static_cast<int>(FolderHeaderReader::kAhead) * 2 + 50;
+    for (int n = 1; n <= files; ++n)
+        writeFile(dir.file("F/" + std::to_string(n) + ".eml"), "Subject: " + std::to_string(n) + "\r\n\r\ntesto\r\n");
+    const int unreadable = static_cast<int>(FolderHeaderReader::kAhead) + 7;
+    ::chmod(dir.file("F/" + std::to_string(unreadable) + ".eml").c_str(), 0);
+    NoFileOverride asTheUser;   // the reading threads are started from this one and keep its rights
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", true);
+    ASSERT_EQ(access.connect(), 0);
+    std::vector<std::string> subjects;
+    std::vector<int32_t> numbers;
+    int skipped = 0;
+    bool done = false;
+    for (int32_t i = 1; !done; ++i) {
+        std::unique_ptr<Message> message;
+        int32_t number = 0;
+        int32_t listed = access.nextHeaderObject(i, message, number, done);
+        if (listed == kResultSkipped) {
+            ++skipped;
+            EXPECT_NE(access.errorText().find(std::to_string(unreadable) + ".eml"), -1);
+            --i;
+            continue;
+        }
+        ASSERT_EQ(listed, 0) << i;
+        if (done) break;
+        subjects.push_back(message->subject.str());
+        numbers.push_back(number);
+    }
+    access.endHeaders();
+    EXPECT_EQ(skipped, 1);
+    ASSERT_EQ(subjects.size(), static_cast<size_t>(files - 1));
+    for (int k = 0; k < files - 1; ++k) {
+        int n = k + 1 < unreadable ? k + 1 : k + 2;
+        EXPECT_EQ(subjects[static_cast<size_t>(k)], std::to_string(n));
+        EXPECT_EQ(numbers[static_cast<size_t>(k)], k + 1);
+    }
+    // Out of order: read from where it is asked.
+    Message message;
+    int32_t number = 0;
+    ASSERT_EQ(access.nextHeader(5, message, number, done), 0);
+    EXPECT_EQ(message.subject, "5");
+    ASSERT_EQ(access.nextHeader(3, message, number, done), 0);
+    EXPECT_EQ(message.subject, "3");
+    EXPECT_EQ(message.size, static_cast<int64_t>(std::string("Subject: 3\r\n\r\ntesto\r\n").size()));
+    access.disconnect();
+}
+
+// A header read from memory gives what the file stream gives: sections
+// longer than one read, an empty line across two reads, no empty line at
+// all, none but the empty line, bare line feeds.
+TEST(FolderAccess, TheReadAheadParsesAsTheFileStreamDoes) {
+    TempDir dir;
+    std::string longValue(20000, 'x');
+    const std::string cases[] = {
+        kPlain,
+        "Subject: lungo\r\nX-Long: " + longValue + "\r\nFrom: a@example.com\r\n\r\ncorpo\r\n",
+        std::string(16 * 1024 - 20 - 2, 'y').insert(0, "X-Pad: ") + "\r\nSubject: bordo\r\n\r\ncorpo\r\n",
+        "Subject: senza fine\r\nFrom: b@example.com",
+        "\r\nSubject: nel corpo\r\n",
+        "Subject: a capo\nFrom: c@example.com\n\ncorpo\n",
+        "Subject: =?utf-8?q?caff=C3=A8?=\r\n continua\r\nTo: x@example.com,\r\n y@example.com\r\n\r\n",
+    };
+    String buffer;
+    for (const std::string& content : cases) {
+        writeFile(dir.file("m.eml"), content);
+        FileStream file;
+        ASSERT_TRUE(file.open(String(dir.file("m.eml")), FileStream::ReadShared));
+        Message expected;
+        expected.parseHeaders(file);
+        FolderHeaderReader::Outcome outcome = FolderHeaderReader::readFile(String(dir.file("m.eml")), buffer);
+        ASSERT_EQ(outcome.error, 0);
+        ASSERT_TRUE(outcome.message);
+        const Message& got = *outcome.message;
+        EXPECT_EQ(got.subject, expected.subject) << content.substr(0, 40);
+        EXPECT_EQ(got.from, expected.from) << content.substr(0, 40);
+        EXPECT_EQ(got.to, expected.to) << content.substr(0, 40);
+        EXPECT_EQ(got.rawSubject, expected.rawSubject) << content.substr(0, 40);
+        EXPECT_EQ(got.part.charset, expected.part.charset) << content.substr(0, 40);
+        EXPECT_EQ(got.recipients.count(), expected.recipients.count()) << content.substr(0, 40);
+        EXPECT_EQ(got.size, static_cast<int64_t>(content.size()));
+    }
+    EXPECT_EQ(FolderHeaderReader::readFile(String(dir.file("missing.eml")), buffer).error, ENOENT);
 }
 
 TEST(FolderAccess, AnAbortFromAnotherThreadStopsTheNextRead) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "base/MessageLoop.h"
+#include "engine/ListedHeaders.h"
 #include "engine/MailCommands.h"
 #include "engine/MailboxWindowLink.h"
 #include "mail/Message.h"
@@ -73,9 +74,13 @@ public:
         if (message == MailboxNotify::LogLine) {
             auto text = takeNotifyObject<MailboxNotify::LogLine>(wParam);
             log.push_back(text->str());
-        } else if (message == MailboxNotify::Header) {
-            headers.push_back(takeNotifyObject<MailboxNotify::Header>(wParam));
-            headerNumbers.push_back(static_cast<int32_t>(lParam));
+        } else if (message == MailboxNotify::Headers) {
+            auto listedHeaders = takeNotifyObject<MailboxNotify::Headers>(wParam);
+            for (ListedHeader& listed : listedHeaders->entries) {
+                log.push_back(listed.logLine.str());
+                headers.push_back(std::move(listed.header));
+                headerNumbers.push_back(listed.number);
+            }
         } else {
             notes.push_back({message, wParam, lParam});
         }

@@ -205,7 +205,7 @@ String MailboxWindow::contactDisplayName(const String& address) {
 intptr_t MailboxWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case MailboxNotify::LogLine:
-        appendLog(takeNotifyObject<MailboxNotify::LogLine>(wParam));
+        appendLog(takeNotifyObject<MailboxNotify::LogLine>(wParam)->view());
         return 0;
     case MailboxNotify::Retrieved:
         openMessageWindowFor(static_cast<int32_t>(wParam), kMessageModeShow, nullptr);
@@ -229,8 +229,8 @@ intptr_t MailboxWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t l
     case MailboxNotify::ForwardReady:
         openMessageWindowFor(static_cast<int32_t>(wParam), kMessageModeForward, configuration_.defaultMailProvider);
         return 0;
-    case MailboxNotify::Header:
-        addHeader(takeNotifyObject<MailboxNotify::Header>(wParam), static_cast<int32_t>(lParam));
+    case MailboxNotify::Headers:
+        addHeaders(*takeNotifyObject<MailboxNotify::Headers>(wParam));
         return 0;
     case MailboxNotify::Deleted:
         removeMessageRow(static_cast<int32_t>(wParam), lParam != 0);
@@ -288,10 +288,10 @@ void MailboxWindow::hideWindow() {
     hide();
 }
 
-void MailboxWindow::appendLog(std::unique_ptr<String> line) {
+void MailboxWindow::appendLog(std::string_view line) {
     if (!logEmpty_ || !logText_.isEmpty())
         logText_ += "\r\n";
-    logText_ += line->view();
+    logText_ += line;
     // Lines are shown together every few tens of milliseconds: a listing of
     // thousands of headers is one hand-over per batch, not one per line.
     if (!logTimer_) {
@@ -324,8 +324,12 @@ void MailboxWindow::onTimer(uintptr_t timerId) {
         Dialog::onTimer(timerId);
 }
 
-void MailboxWindow::addHeader(std::unique_ptr<Message> header, int32_t number) {
-    list_.addRow(makeMailboxRow(*header, number, configuration_, app_.addressBook()));
+void MailboxWindow::addHeaders(const ListedHeaders& headers) {
+    const AddressBook* book = app_.addressBook();
+    for (const ListedHeader& listed : headers.entries) {
+        appendLog(listed.logLine.view());
+        list_.addRow(makeMailboxRow(*listed.header, listed.number, configuration_, book));
+    }
 }
 
 void MailboxWindow::removeMessageRow(int32_t number, bool selectNext) {

@@ -153,9 +153,9 @@ private:
     void applyPreviewFont();
 
     // Notifications (MailboxWindow.cpp).
-    void appendLog(std::unique_ptr<String> text);
+    void appendLog(std::string_view line);
     void flushLog();
-    void addHeader(std::unique_ptr<Message> message, int32_t number);
+    void addHeaders(const ListedHeaders& headers);
     void removeMessageRow(int32_t number, bool selectNext);
 
     // The worker, and commands to it: connect starts the animation,
