@@ -93,7 +93,7 @@ cc -O2 -o "$work/floor" "$here/floor.c"
 xvfb=
 if [ -z "$display" ]; then
   for n in $(seq 150 199); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
   done
   Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
@@ -103,15 +103,15 @@ export DISPLAY=$display
 runtime=$(mktemp -d /tmp/kesto-compare-runtime-XXXXXX)
 chmod 700 "$runtime"
 cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$runtime"
 }
 trap cleanup EXIT
 
 # --- the peers' profiles: one account, the MH mailbox holding the folder
 have_claws=; have_sylpheed=
-command -v claws-mail >/dev/null && have_claws=1 || log "claws-mail not installed: left out"
-command -v sylpheed >/dev/null && have_sylpheed=1 || log "sylpheed not installed: left out"
+if command -v claws-mail >/dev/null; then have_claws=1; else log "claws-mail not installed: left out"; fi
+if command -v sylpheed >/dev/null; then have_sylpheed=1; else log "sylpheed not installed: left out"; fi
 
 folderlist() {   # $1: the special folders the client expects
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<folderlist>\n'
