@@ -286,16 +286,16 @@ public:
         std::string_view text = pending_.join(p, n);
         char* in = const_cast<char*>(text.data());
         size_t inLeft = text.size();
+        out.reserve(out.size() + inLeft + inLeft / 2 + 16);
         while (inLeft > 0) {
-            // Straight into the text: at most four bytes of UTF-8 per input byte.
-            size_t start = out.size();
-            out.resize(start + inLeft * 4 + 16);
-            char* o = out.data() + start;
-            size_t outLeft = out.size() - start;
+            // Through a buffer of fixed size: the text grows only by what was
+            // written, so that a text full of bad bytes costs no more than a
+            // clean one.
+            char* o = buffer_;
+            size_t outLeft = sizeof buffer_;
             size_t rc = iconv(cd_, &in, &inLeft, &o, &outLeft);
             int error = rc == static_cast<size_t>(-1) ? errno : 0;
-            out.resize(static_cast<size_t>(o - out.data()));
-            keepValid(out, start);
+            appendWritten(out, static_cast<size_t>(o - buffer_));
             if (error == 0) break;
             if (error == E2BIG) continue;
             if (error == EINVAL && !final && inLeft <= kMaxPending) {
@@ -323,13 +323,10 @@ private:
     // C library's converter between two spellings of UTF-8 ("utf+8" in a
     // hostile message) copies bytes unchecked. What it wrote is checked, and a
     // NUL or a byte that is no character is shown as elsewhere.
-    static void keepValid(std::string& out, size_t from) {
-        auto p = reinterpret_cast<const unsigned char*>(out.data() + from);
-        size_t n = out.size() - from;
-        if (std::memchr(p, 0, n) == nullptr && isValidUtf8(p, n)) return;
-        std::string tail = out.substr(from);
-        out.resize(from);
-        appendUtf8(out, reinterpret_cast<const unsigned char*>(tail.data()), tail.size(), true);
+    void appendWritten(std::string& out, size_t n) {
+        auto p = reinterpret_cast<const unsigned char*>(buffer_);
+        if (std::memchr(p, 0, n) == nullptr && isValidUtf8(p, n)) out.append(buffer_, n);
+        else appendUtf8(out, p, n, true);
     }
 
     // Bytes per code unit: 2 for UTF-16 and UCS-2, 4 for UTF-32 and UCS-4,
@@ -357,19 +354,17 @@ private:
     }
 
     void flushShiftState(std::string& out) {
-        char buffer[32];
-        char* o = buffer;
-        size_t outLeft = sizeof buffer;
+        char* o = buffer_;
+        size_t outLeft = sizeof buffer_;
         iconv(cd_, nullptr, nullptr, &o, &outLeft);
-        size_t start = out.size();
-        out.append(buffer, static_cast<size_t>(o - buffer));
-        keepValid(out, start);
+        appendWritten(out, static_cast<size_t>(o - buffer_));
     }
 
     iconv_t cd_;
     String name_;            // as given to the converter
     size_t unitWidth_ = 0;   // 0 until needed
     PendingBytes pending_;
+    char buffer_[16 * 1024];
 };
 
 std::unique_ptr<DisplayTextSink::Decoder> makeDecoder(std::string_view charset) {

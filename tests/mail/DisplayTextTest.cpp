@@ -179,6 +179,28 @@ TEST(DisplayText, AHeaderOfUnfinishedWordsIsReadInOnePass) {
     EXPECT_EQ(displayHeader(raw).str(), raw);
 }
 
+// A large body in a charset it is not written in (a binary file labelled
+// EUC-JP: a bad byte every few bytes) costs as much as a clean one: each bad
+// byte used to make room for the whole rest of the text again, and 16 MB took
+// over half an hour.
+TEST(DisplayText, ALargeTextFullOfBadBytesConvertsInOnePass) {
+    std::string bytes(16 * 1024 * 1024, '\0');
+    uint32_t seed = 12345;
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    const String whole = displayText(bytes, "euc-jp");
+    String streamed;
+    {
+        DisplayTextSink sink(streamed, "euc-jp");
+        for (size_t at = 0; at < bytes.size(); at += 65536) {
+            size_t n = 0;
+            sink.write(bytes.data() + at, std::min<size_t>(65536, bytes.size() - at), n);
+        }
+        sink.finish();
+    }
+    EXPECT_TRUE(whole == streamed);
+    EXPECT_EQ(whole.str().find('\0'), std::string::npos);
+}
+
 TEST(DisplayText, OutgoingTextGetsTheSmallestCharsetThatHoldsIt) {
     OutgoingText fits = outgoingText("Caff\xC3\xA8 \xE2\x82\xAC \xE2\x80\x9C");
     EXPECT_EQ(fits.charset, "windows-1252");
