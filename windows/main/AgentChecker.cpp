@@ -53,7 +53,9 @@ void AgentChecker::run() {
 
 void AgentChecker::check() {
     const int32_t row = access_.rowNumber;
-    if (!access_.isConnected()) {
+    // Lent: a message window's loader still reads from it (its mailbox
+    // window has gone meanwhile), and a connect would change it under it.
+    if (!access_.isConnected() && !access_.lending()->isLent()) {
         bool counted = false;
         int32_t count = 0;
         host_.setStateText(row, "Connessione...");

@@ -4,7 +4,8 @@
 // tones, the run file, the question that offers to open the mailbox, a
 // desktop notice) or hand the mailbox to the automatic download, then save
 // the configuration. A mailbox whose connection is in use (its window is
-// open) is not checked, only rescheduled.
+// open, or a message window still reads from it) is not checked, only
+// rescheduled.
 
 #include <atomic>
 #include <cstdint>

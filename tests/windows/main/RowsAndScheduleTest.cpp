@@ -1,7 +1,14 @@
 // The main list's texts, icons and kind ranks, the check timer's
-// arithmetic and the new-count rule of a check.
+// arithmetic, the new-count rule of a check and when a check leaves the
+// mailbox alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include "config/Configuration.h"
+#include "engine/FolderAccess.h"
+#include "tests/support/TempDir.h"
 #include "windows/main/AgentChecker.h"
 #include "windows/main/CheckSchedule.h"
 #include "windows/main/RowTexts.h"
@@ -140,4 +147,61 @@ TEST(NewCount, FirstCheckKeepsAtMostTheStoredCountLaterOnesAddWhatCame) {
         {4, 4, 4, 4},
     };
     for (const Case& c : cases) EXPECT_EQ(newCountAfterCheck(c.last, c.stored, c.count), c.expected);
+}
+
+namespace {
+class QuietHost : public AgentHost {
+public:
+    Configuration& configuration() override { return config_; }
+    void setStateText(int32_t, const String& text) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        states_.push_back(text.str());
+    }
+    bool postToMain(uint32_t, uintptr_t, intptr_t) override { return true; }
+    bool isForeground() override { return true; }
+    void startBlinking() override {}
+    void stopBlinking() override {}
+    bool askToOpen(const String&) override { return false; }
+    void cancelQuestions() override {}
+    void notifyDesktop(const String&, int32_t) override {}
+    bool saveConfiguration() override { return true; }
+    uint64_t boxOwner() override { return 0; }
+    std::vector<std::string> states() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return states_;
+    }
+
+private:
+    Configuration config_;
+    std::mutex lock_;
+    std::vector<std::string> states_;
+};
+
+bool ended(AgentChecker& agent) {
+    for (int i = 0; i < 1000 && agent.threadAlive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !agent.threadAlive();
+}
+}  // namespace
+
+// The access is lent to a message window that still reads from it (its
+// mailbox window has closed): the automatic check leaves it alone until it
+// is given back.
+TEST(AgentCheck, AMailboxLentToAMessageWindowIsNotTouched) {
+    TempDir dir;
+    ::mkdir(dir.file("Posta").c_str(), 0700);
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "Posta", true);
+    QuietHost host;
+    AgentChecker agent(access, host, true);
+    const uint64_t loan = access.lending()->lend();
+    ASSERT_TRUE(agent.startCheck(false));
+    ASSERT_TRUE(ended(agent));
+    EXPECT_TRUE(host.states().empty());
+    EXPECT_EQ(access.lastCount(), -1);
+    access.lending()->giveBack(loan, true);
+    ASSERT_TRUE(agent.startCheck(false));
+    ASSERT_TRUE(ended(agent));
+    ASSERT_FALSE(host.states().empty());
+    EXPECT_EQ(host.states().front(), "Connessione...");
+    EXPECT_EQ(access.lastCount(), 0);
 }
