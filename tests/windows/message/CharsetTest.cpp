@@ -147,9 +147,12 @@ TEST_F(Charsets, APrefilledRecipientShowsItsAccents) {
     auto prefill = std::make_unique<MessageWindowParams>();
     prefill->to = {String("Andr\xC3\xA9 \xC5\x90 <andre@example.org>")};   // as a mailto: link gives it, UTF-8
     w.w->post(kMsgPrefill, reinterpret_cast<uintptr_t>(prefill.release()), 0);
-    ASSERT_TRUE(spinUntil([&] { return w.rows(kRecipientList).size() == 1; }));
-    EXPECT_EQ(w.child<QTreeView>(kRecipientList)->model()->index(0, 1).data().toString().toStdString(),
-              "Andr\xC3\xA9 \xC5\x90 <andre@example.org>");
+    // The row comes first, its texts after it: wait for the address.
+    auto address = [&] {
+        return w.child<QTreeView>(kRecipientList)->model()->index(0, 1).data().toString().toStdString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return w.rows(kRecipientList).size() == 1 && !address().empty(); }));
+    EXPECT_EQ(address(), "Andr\xC3\xA9 \xC5\x90 <andre@example.org>");
 }
 
 TEST(PrintPageText, CharactersBeyondAsciiBecomeReferences) {
