@@ -217,7 +217,8 @@ TEST_F(Servers, AMessageOfTheOutboxSentAtOnceLeavesTheOutbox) {
     w.command(kCmdSendNow);
     ASSERT_TRUE(progressEndsWith("Invio eseguito"));   // no copy asked for: the window stays
     EXPECT_EQ(fetchAndDelete("messageuser", tag).size(), 1u);
-    EXPECT_NE(::access(app.dir.file("Uscita/3.eml").c_str(), F_OK), 0);
+    // The window removes it once its send has returned, beside the dialog's end.
+    EXPECT_TRUE(spinUntil([&] { return ::access(app.dir.file("Uscita/3.eml").c_str(), F_OK) != 0; }, 5000));
 }
 
 TEST_F(Servers, ANewsArticleAndItsAnswerInTheGroup) {
