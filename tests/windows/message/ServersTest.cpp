@@ -197,6 +197,48 @@ TEST_F(Servers, TypedTextOutsideWindows1252ArrivesWhole) {
     EXPECT_EQ(python[2], typed + "\r\nseconda riga\r\n");
 }
 
+// A KOI8-R message with a picture forwarded through the servers: the picture
+// arrives as it was received (its own header lines, its base64 lines as the
+// sender cut them) and the text in KOI8-R, reading as the window showed it.
+TEST_F(Servers, AForwardArrivesWithTheReceivedPartsAsTheyWere) {
+    const std::string picture = crlf({"Content-Type: image/png; name=\"punto.png\"", "Content-Transfer-Encoding: base64",
+                                      "Content-ID: <p1@example.ru>", "", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g",
+                                      "ISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9Q",
+                                      "UVJTVFVWV1hZWltcXV5fYGFi"});
+    const std::string received =
+        crlf({"From: =?KOI8-R?B?6dfBziDwxdTSz9c=?= <ivan@example.ru>", "To: anna@kesto.test",
+              "Subject: =?KOI8-R?B?8NLJ18XUIMnaIO3P08vX2Q==?=", "MIME-Version: 1.0",
+              "Content-Type: multipart/mixed; boundary=\"K\"", "", "--K", "Content-Type: text/plain; charset=koi8-r",
+              "Content-Transfer-Encoding: 8bit", "", "\xF0\xD2\xC9\xD7\xC5\xD4, \xE1\xCE\xCE\xC1!", "--K"}) +
+        picture + "--K--\r\n";
+    ScriptedAccess source(received);
+    CountingLoan loan;
+    MessageWindowParams p = fresh();
+    p.mode = kMessageModeForward;
+    p.source = &source;
+    p.sourceSize = static_cast<int64_t>(received.size());
+    p.loan = &loan;
+    OpenWindow w(app, p);
+    ASSERT_TRUE(spinUntil([&] { return loan.count > 0 && !progressDialog(); }));
+    ASSERT_EQ(w.rows(kAttachmentList).size(), 1u);
+    const std::string tag = token();
+    addRecipient(w, "messageuser@kesto.test", kAddToButton);
+    w.child<QLineEdit>(kSubjectBox)->setText(w.child<QLineEdit>(kSubjectBox)->text() + " " + QString::fromStdString(tag));
+    const std::string shown = w.child<QPlainTextEdit>(kTextBox)->toPlainText().replace("\n", "\r\n").toStdString();
+    w.command(kCmdSendNow);
+    ASSERT_TRUE(spinUntil([&] { return w.closed(); }, 30000));
+
+    std::vector<std::string> got = fetchAndDelete("messageuser", tag);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("\r\n" + picture + "--"), std::string::npos) << got[0];
+    EXPECT_NE(got[0].find("Content-Type: text/plain; charset=koi8-r\r\n"), std::string::npos);
+    writeFile(app.dir.file("inoltrato.eml"), got[0]);
+    const std::vector<std::string> python = pythonDecoded(app.dir.file("inoltrato.eml"));
+    ASSERT_EQ(python.size(), 3u) << "python3 could not read the message";
+    EXPECT_EQ(python[2], shown);
+    EXPECT_NE(shown.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0!"), std::string::npos);
+}
+
 TEST_F(Servers, AMessageOfTheOutboxSentAtOnceLeavesTheOutbox) {
     // Left there, the next sending of the outbox would send it again.
     app.useOutbox();
