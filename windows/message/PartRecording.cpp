@@ -74,8 +74,15 @@ bool HeaderRecording::contentFields(String& header) const {
     return true;
 }
 
+// Lines are gathered and written in blocks: an attachment has many short ones.
 void PartRecorder::put(std::string_view data) {
-    if (ok_ && !data.empty()) ok_ = sink_.writeAll(data);
+    pending_.append(data);
+    if (pending_.size() >= kBlock) flush();
+}
+
+void PartRecorder::flush() {
+    if (ok_ && !pending_.empty()) ok_ = sink_.writeAll(pending_);
+    pending_.clear();
 }
 
 void PartRecorder::take(std::string_view line, bool ended) {
@@ -84,7 +91,7 @@ void PartRecorder::take(std::string_view line, bool ended) {
         put(held_.view());
         lineBreakDue_ = heldEnded_;
     }
-    held_ = String(line);
+    held_.str().assign(line.data(), line.size());   // the buffer is reused from line to line
     heldEnded_ = ended;
     have_ = true;
 }
@@ -97,6 +104,7 @@ bool PartRecorder::finish(bool endedByDelimiter) {
     }
     have_ = false;
     lineBreakDue_ = false;
+    flush();
     return ok_;
 }
 

@@ -7,6 +7,7 @@
 // for its body.
 
 #include <cstddef>
+#include <string>
 #include "base/LineStream.h"
 #include "base/String.h"
 
@@ -65,8 +66,11 @@ public:
     bool finish(bool endedByDelimiter);
 
 private:
+    static constexpr size_t kBlock = 256 * 1024;
     void put(std::string_view data);
+    void flush();
     LineStream& sink_;
+    std::string pending_;
     String held_;
     bool have_ = false, heldEnded_ = false, lineBreakDue_ = false, ok_ = true;
 };

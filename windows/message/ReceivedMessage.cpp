@@ -18,23 +18,28 @@ FileStamp FileStamp::of(const String& path) {
 String asTextBoxGivesBack(std::string_view utf8) {
     String out;
     out.reserve(utf8.size() + utf8.size() / 32);
+    size_t from = 0;   // start of the run not yet copied
     for (size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        if (c == '\r') {
-            if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else if (utf8.compare(i, 3, "\xE2\x80\xA9") == 0 || utf8.compare(i, 3, "\xEF\xB7\x90") == 0 ||
-                   utf8.compare(i, 3, "\xEF\xB7\x91") == 0) {
-            // The paragraph separator and the two frame marks start a new
-            // paragraph of the text box.
-            out += "\r\n";
-            i += 2;
-        } else {
-            out.append(c);
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c != '\r' && c != '\n' && c != 0xE2 && c != 0xEF) continue;
+        size_t length = 0;   // of a line break at i
+        if (c == '\r') length = i + 1 < utf8.size() && utf8[i + 1] == '\n' ? 2 : 1;
+        else if (c == '\n') length = 1;
+        // The paragraph separator and the two frame marks start a new
+        // paragraph of the text box.
+        else if (utf8.compare(i, 3, "\xE2\x80\xA9") == 0 || utf8.compare(i, 3, "\xEF\xB7\x90") == 0 ||
+                 utf8.compare(i, 3, "\xEF\xB7\x91") == 0)
+            length = 3;
+        if (length == 0 || (length == 2 && c == '\r')) {
+            if (length == 2) ++i;   // CR LF stays as it is
+            continue;
         }
+        out.append(utf8.substr(from, i - from));
+        out += "\r\n";
+        i += length - 1;
+        from = i + 1;
     }
+    out.append(utf8.substr(from));
     return out;
 }
 
