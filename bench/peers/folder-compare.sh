@@ -143,6 +143,7 @@ SYLPHEED_LEAVE=${SYLPHEED_LEAVE:-144,211}
 
 results=$work/results.tsv
 : >"$results"
+: >"$work/peers.jsonl"
 record() { printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$results"; }
 
 # peer ROUND ROW CLIENT PROFILE INDEXFILE FRESH PEER_OPEN_ARGS...
