@@ -19,6 +19,27 @@ namespace {
 constexpr size_t kMaxRequestBytes = 64 * 1024;
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// The path a file: URL names on this machine: "file:///p", "file://localhost/p",
+// "file://<this machine's name>/p" or "file:/p". False for any other text.
+bool localPathOfFileUrl(const std::string& url, std::string& path) {
+    if (url.size() < 6 || strncasecmp(url.c_str(), "file:", 5) != 0) return false;
+    std::string_view rest = std::string_view(url).substr(5);
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return false;
+        const std::string host(rest.substr(0, slash));
+        char machine[256] = {};
+        ::gethostname(machine, sizeof machine - 1);
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0 && strcasecmp(host.c_str(), machine) != 0)
+            return false;
+        rest.remove_prefix(slash);
+    }
+    if (rest.empty() || rest[0] != '/') return false;
+    path = percentDecode(rest);
+    return true;
+}
 }  // namespace
 
 std::vector<InstanceRequest> requestsFromArguments(const std::vector<std::string>& args,
@@ -29,8 +50,7 @@ std::vector<InstanceRequest> requestsFromArguments(const std::vector<std::string
             requests.push_back({InstanceRequest::Mailto, a});
         } else if (!a.empty()) {
             std::string path = a;
-            if (path.rfind("file://", 0) == 0) path = percentDecode(path.substr(7));
-            if (path[0] != '/') path = currentDirectory + (currentDirectory.empty() || currentDirectory.back() == '/' ? "" : "/") + path;
+            if (!localPathOfFileUrl(a, path) && path[0] != '/') path = currentDirectory + (currentDirectory.empty() || currentDirectory.back() == '/' ? "" : "/") + path;
             requests.push_back({InstanceRequest::Open, path});
         }
     }

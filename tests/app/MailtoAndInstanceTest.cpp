@@ -97,6 +97,28 @@ TEST(InstanceRequests, FromTheCommandLineAndOverTheWire) {
     EXPECT_NE(instanceSocketPath("/tmp"), instanceSocketPath("/var/tmp"));
 }
 
+// The forms of a file: URL for a file of this machine name its path; any
+// other text is a path of its own (relative to where the command was typed).
+TEST(InstanceRequests, FileUrlsOfThisMachine) {
+    char machine[256] = {};
+    ::gethostname(machine, sizeof machine - 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"file:///t/a%20b.eml", "/t/a b.eml"},
+        {"file://localhost/t/a.eml", "/t/a.eml"},
+        {"FILE://LocalHost/t/a.eml", "/t/a.eml"},
+        {"file://" + std::string(machine) + "/t/a.eml", "/t/a.eml"},
+        {"file:/t/a.eml", "/t/a.eml"},
+        {"file:a.eml", "/home/u/file:a.eml"},   // a file so named
+        {"posta/file.eml", "/home/u/posta/file.eml"},
+    };
+    for (const auto& [argument, path] : cases) {
+        const auto r = requestsFromArguments({argument}, "/home/u");
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].kind, InstanceRequest::Open) << argument;
+        EXPECT_EQ(r[0].value, path) << argument;
+    }
+}
+
 // What cannot arrive whole is refused with a reason instead of being dropped
 // on the way (the second start would report success with nothing done).
 TEST(InstanceRequests, WhatCannotArriveWholeIsRefused) {
