@@ -21,10 +21,12 @@ int32_t Pop3Access::messageCount() {
 }
 
 int32_t Pop3Access::fetchHeaders(int32_t n, int32_t lines) {
+    settle(0);
     return lines < 0 ? client_.retrieve(n) : client_.top(n, lines);
 }
 
 int32_t Pop3Access::selectLatest(int32_t k) {
+    settle(0);
     // Messages keep their numbers until QUIT: those marked for deletion in
     // this session are no longer counted by STAT but still hold their
     // numbers. The k newest are the highest numbers that are not marked,
@@ -45,6 +47,7 @@ int32_t Pop3Access::selectLatest(int32_t k) {
     selected_ = wanted;
     cursor_ = lowest < 1 ? 1 : lowest;
     listed_ = 0;
+    sent_ = 0;
     highest_ = highest;
     sizesFrom_ = cursor_;
     sizes_.clear();
@@ -65,6 +68,50 @@ int32_t Pop3Access::listSizes() {
     return rc;
 }
 
+int32_t Pop3Access::startListing() {
+    pipelined_ = false;
+    if (selected_ > 1) {
+        int32_t rc = client_.askCapabilities();
+        if (rc != 0) return rc;
+        pipelined_ = client_.offersPipelining();
+    }
+    return sizesByListing_ ? listSizes() : 0;
+}
+
+int32_t Pop3Access::nextNumber() {
+    while (deleted_.count(static_cast<int32_t>(cursor_)))
+        ++cursor_;
+    return static_cast<int32_t>(cursor_++);
+}
+
+int32_t Pop3Access::sendAhead() {
+    // Topped up in batches: one write for half a window of commands.
+    if (inFlight_.size() > kPipelineDepth / 2 || sent_ >= selected_) return 0;
+    std::string lines;
+    while (inFlight_.size() < kPipelineDepth && sent_ < selected_) {
+        int32_t n = nextNumber();
+        ++sent_;
+        String number = String::fromInt(n);
+        if (!sizesByListing_) lines.append("LIST ").append(number.view()).append("\r\n");
+        lines.append("TOP ").append(number.view()).append(" 0\r\n");
+        inFlight_.push_back(n);
+    }
+    return client_.sendCommands(lines);
+}
+
+int32_t Pop3Access::settle(int32_t rc) {
+    if (inFlight_.empty()) return rc;
+    std::vector<bool> responses;
+    for (size_t i = 0; i < inFlight_.size(); ++i) {
+        if (!sizesByListing_) responses.push_back(false);
+        responses.push_back(true);
+    }
+    inFlight_.clear();
+    sent_ = selected_;   // nothing more goes out for this selection
+    int32_t read = client_.readAwayReplies(responses);
+    return rc != 0 ? rc : read;
+}
+
 int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
     // Asked in order: i is one past the last one listed.
     if (i < 1 || i > selected_ || i != listed_ + 1) {
@@ -72,39 +119,52 @@ int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, boo
         return 0;
     }
     done = false;
-    if (i == 1 && sizesByListing_) {
-        int32_t rc = listSizes();
+    if (i == 1) {
+        int32_t rc = startListing();
         if (rc != 0) return rc;
     }
-    while (deleted_.count(static_cast<int32_t>(cursor_)))
-        ++cursor_;
-    number = static_cast<int32_t>(cursor_++);
-    ++listed_;
     uint32_t size = 0;
-    if (sizesByListing_)
+    int32_t rc = 0;
+    if (pipelined_) {
+        rc = sendAhead();
+        if (rc != 0) return settle(rc);
+        number = inFlight_.front();
+        inFlight_.pop_front();
+    } else {
+        number = nextNumber();
+    }
+    ++listed_;
+    if (sizesByListing_) {
         size = sizes_[static_cast<size_t>(number - sizesFrom_)];
-    else if (client_.messageSize(number, size) != 0)
-        size = 0;
-    int32_t rc = client_.top(number, 0);
-    if (rc != 0) return rc;
+    } else {
+        rc = pipelined_ ? client_.readSizeReply(size) : client_.messageSize(number, size);
+        // A size refused or unreadable is unknown; a connection that failed
+        // fails the TOP as well.
+        if (rc != 0) size = 0;
+    }
+    rc = pipelined_ ? client_.readResponseStart("TOP OK") : client_.top(number, 0);
+    if (rc != 0) return settle(rc);
     message.parseHeaders(*this);
     message.size = size;
     rc = client_.skipResponse();
-    if (rc != 0 || client_.readFailed()) return rc != 0 ? rc : kResultNegative;
+    if (rc != 0 || client_.readFailed()) return settle(rc != 0 ? rc : kResultNegative);
     return 0;
 }
 
 int32_t Pop3Access::connect() {
     deleted_.clear();
+    inFlight_.clear();
     return client_.connect();
 }
 
 int32_t Pop3Access::disconnect() {
+    settle(0);
     deleted_.clear();
     return client_.quit();
 }
 
 int32_t Pop3Access::remove(int32_t n) {
+    settle(0);
     int32_t rc = client_.remove(n);
     if (rc == 0) deleted_.insert(n);
     return rc;

@@ -13,6 +13,8 @@ void Pop3Client::setUp(const String& name, const String& host, const String& use
 }
 
 int32_t Pop3Client::connect() {
+    capabilitiesKnown_ = false;
+    pipelining_ = false;
     int32_t rc = openConnection();
     if (rc == 0 && tlsMode() == TlsMode::WhenOffered) rc = startTlsWhenOffered();
     if (rc == 0) trace("OK");
@@ -21,18 +23,51 @@ int32_t Pop3Client::connect() {
 
 int32_t Pop3Client::startTlsWhenOffered() {
     int32_t rc = command("CAPA");
-    if (rc == kResultNegative && lastError() == 0) return kResultOk;   // no CAPA: a server without TLS
-    bool offered = false;
-    if (rc == kResultOk) {
-        beginResponse();
-        String line;
-        while (readDotLine(line))
-            if (namesCapability(line.view(), "STLS")) offered = true;
-        if (readFailed()) rc = lastError();
+    if (rc == kResultNegative && lastError() == 0) {   // no CAPA: a server without TLS
+        capabilitiesKnown_ = true;
+        return kResultOk;
     }
-    if (rc == kResultOk && offered) rc = startTls("STLS");
+    bool offered = false;
+    if (rc == kResultOk) rc = readCapabilities(&offered);
+    if (rc == kResultOk && offered) {
+        rc = startTls("STLS");
+        // What the server said before encryption may have been changed by
+        // someone on the way: asked again when needed.
+        if (isEncrypted()) capabilitiesKnown_ = false;
+    }
     if (rc != kResultOk) closeConnection();
     return rc;
+}
+
+int32_t Pop3Client::readCapabilities(bool* stls) {
+    beginResponse();
+    String line;
+    pipelining_ = false;
+    int lines = 0;
+    while (readDotLine(line)) {
+        if (++lines > kCapabilityLinesLimit) {
+            trace("CAPA too long");
+            reply_ = String("CAPA: ") + String::fromInt(lines).view();
+            closeConnection();
+            return unreadableReply();
+        }
+        if (namesCapability(line.view(), "STLS") && stls) *stls = true;
+        if (namesCapability(line.view(), "PIPELINING")) pipelining_ = true;
+    }
+    if (readFailed()) return lastError() != 0 ? lastError() : kResultNegative;
+    capabilitiesKnown_ = true;
+    return kResultOk;
+}
+
+int32_t Pop3Client::askCapabilities() {
+    if (capabilitiesKnown_) return kResultOk;
+    int32_t rc = command("CAPA");
+    if (rc == kResultNegative && lastError() == 0) {
+        capabilitiesKnown_ = true;
+        pipelining_ = false;
+        return kResultOk;
+    }
+    return rc == kResultOk ? readCapabilities(nullptr) : rc;
 }
 
 int32_t Pop3Client::login() {
@@ -65,7 +100,10 @@ int32_t Pop3Client::stat() {
 
 int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
     int32_t rc = command(String("LIST ") + String::fromInt(n).view());
-    if (rc != 0) return rc;
+    return rc != 0 ? rc : sizeFromReply(size);
+}
+
+int32_t Pop3Client::sizeFromReply(uint32_t& size) {
     trace("LIST OK");
     uint64_t values[2];
     if (scanNumbers(reply_.view(), "+OK", values, 2, true) < 2) {
@@ -76,6 +114,62 @@ int32_t Pop3Client::messageSize(int32_t n, uint32_t& size) {
     trace(String("Message: ") + String::fromInt(static_cast<int64_t>(values[0])).view() + " - size: " +
           String::fromInt(size).view());
     return 0;
+}
+
+int32_t Pop3Client::sendCommands(std::string_view lines) {
+    if (multiLine_) {
+        int32_t rc = skipResponse();
+        if (rc != 0) return rc;
+    }
+    lastError_ = 0;
+    lastErrorText_.clear();
+    readFailed_ = false;
+    unreadableReply_ = false;
+    size_t count = 0;
+    if (!socket_.write(lines.data(), lines.size(), count) || count != lines.size())
+        return socketFailed(socket_.lastError());
+    return 0;
+}
+
+int32_t Pop3Client::readSizeReply(uint32_t& size) {
+    int32_t rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    if (!isPositive(reply_)) return kResultNegative;
+    return sizeFromReply(size);
+}
+
+int32_t Pop3Client::readResponseStart(const char* okTrace) {
+    int32_t rc = readReply();
+    if (rc != 0) return rc;
+    trace(reply_.view());
+    if (!isPositive(reply_)) return kResultNegative;
+    beginResponse();
+    trace(okTrace);
+    return 0;
+}
+
+int32_t Pop3Client::readAwayReplies(const std::vector<bool>& responses) {
+    if (responses.empty() || !socket_.isAlive()) return 0;
+    String reply = reply_;
+    int32_t error = lastError_;
+    String errorText = lastErrorText_;
+    bool unreadable = unreadableReply_, failed = readFailed_;
+    int32_t rc = multiLine_ ? skipResponse() : 0;
+    for (size_t i = 0; rc == 0 && i < responses.size(); ++i) {
+        rc = readReply();
+        if (rc == 0 && responses[i] && isPositive(reply_)) {
+            beginResponse();
+            rc = skipResponse();
+        }
+    }
+    if (rc != 0) closeConnection();
+    reply_ = reply;
+    lastError_ = error;
+    lastErrorText_ = errorText;
+    unreadableReply_ = unreadable;
+    readFailed_ = failed;
+    return rc;
 }
 
 int32_t Pop3Client::listSizes(uint32_t first, std::vector<uint32_t>& sizes, uint64_t maxLines) {

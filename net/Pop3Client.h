@@ -1,9 +1,14 @@
 #pragma once
 // A POP3 conversation for one mailbox: log in with USER and PASS, STAT,
-// LIST n, LIST (the sizes of many messages at once), TOP n lines, RETR n, DELE n, NOOP, QUIT. After top or retrieve the
-// caller reads the message through readLine (dot-stuffing undone) until it
-// returns false at the terminating "." line, and must read that far before
-// the next command (skipResponse does it).
+// LIST n, LIST (the sizes of many messages at once), TOP n lines, RETR n,
+// DELE n, NOOP, QUIT. After top or retrieve the caller reads the message
+// through readLine (dot-stuffing undone) until it returns false at the
+// terminating "." line, and must read that far before the next command
+// (skipResponse does it).
+//
+// A server that lists PIPELINING in CAPA takes commands sent together: the
+// caller sends several (sendCommands) and reads their replies later, in
+// order (readSizeReply, readResponseStart, readAwayReplies).
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +22,8 @@ public:
     // big maildrop arrives in seconds even over a slow line.
     static constexpr size_t kScanLineLimit = 1000;
     static constexpr int kScanListingDeadlineMs = 120 * 1000;
+    // A capability list longer than this is not a server's honest answer.
+    static constexpr int kCapabilityLinesLimit = 200;
 
     Pop3Client() : TcpClient(kReplyCapacity) {}
 
@@ -37,6 +44,27 @@ public:
     // kResultBadReply (the error text shows the line) or ETIMEDOUT.
     // kResultNegative for a refused LIST (the conversation goes on).
     int32_t listSizes(uint32_t first, std::vector<uint32_t>& sizes, uint64_t maxLines);
+    // Whether the server takes commands sent together (CAPA lists
+    // PIPELINING). The capabilities asked before the log-in hold after it;
+    // those asked before encryption do not count once it has started.
+    // askCapabilities sends CAPA when this connection has no answer yet: 0
+    // (a server without CAPA offers nothing), or the error.
+    int32_t askCapabilities();
+    bool offersPipelining() const { return capabilitiesKnown_ && pipelining_; }
+    // Pipelining: command lines, each ended by CR LF, in one write; 0 or the
+    // error. Their replies are then read in the order sent.
+    int32_t sendCommands(std::string_view lines);
+    // The reply of a LIST n sent ahead: as messageSize.
+    int32_t readSizeReply(uint32_t& size);
+    // The status line of a TOP or RETR sent ahead; when positive, the
+    // message follows through readLine.
+    int32_t readResponseStart(const char* okTrace);
+    // Reads and drops the replies of commands sent ahead and not read, with
+    // their messages (responses[i]: the i-th brings one when positive), so
+    // that the conversation is in step again. The failure that made the
+    // caller stop stays the one errorText tells. 0, or the error of a
+    // connection that failed meanwhile (it is then closed).
+    int32_t readAwayReplies(const std::vector<bool>& responses);
     // For tests: the scan listing's deadline.
     void setScanListingDeadline(int ms) { scanListingDeadlineMs_ = ms; }
     int32_t top(int32_t n, int32_t lines);
@@ -63,6 +91,10 @@ private:
     uint32_t messageCount_ = 0;
     uint32_t totalSize_ = 0;
     int scanListingDeadlineMs_ = kScanListingDeadlineMs;
+    bool capabilitiesKnown_ = false;
+    bool pipelining_ = false;
+    int32_t readCapabilities(bool* stls);
+    int32_t sizeFromReply(uint32_t& size);
 private:
     int32_t startTlsWhenOffered();
 };

@@ -9,7 +9,9 @@
 //       the program's end with a window open.
 //   mailbox_window_bench pop3 N [RUNS]
 //       N messages in the benchmark user's Dovecot mailbox: a raw TOP 0
-//       loop over one connection, then the window listing them all.
+//       loop over one connection (also with a LIST n before each TOP, and
+//       pipelined as the listing sends them), then the window listing them
+//       all; the loops and the window take turns in each run.
 #include <QTimer>
 #include <dirent.h>
 #include <fcntl.h>
@@ -166,9 +168,9 @@ int pop3Bench(int count, int runs) {
                           "Subject: Messaggio " + std::to_string(i), "Date: Tue, 1 Dec 2026 10:00:00 +0100",
                           "Message-ID: <" + std::to_string(i) + "@example.com>", "", "Testo"}));
     TempDir dir;
-    std::vector<double> raw, rawWithSize, shown;
+    std::vector<double> raw, rawWithSize, rawPipelined, shown;
     // TOP n 0 for every message over one connection; withSize: LIST n
-    // before each, as the listing asks each message's size.
+    // before each, as the listing once asked each message's size.
     auto rawLoop = [&](bool withSize) {
         return bench::secondsOf([&] {
             Pop3Client client;
@@ -185,9 +187,36 @@ int pop3Bench(int count, int runs) {
             client.quit();
         });
     };
+    // The same TOPs pipelined as the listing sends them (the server offers
+    // it): the floor of the listing's own form.
+    auto pipelinedLoop = [&] {
+        return bench::secondsOf([&] {
+            Pop3Client client;
+            client.setUp("b", String(maildir.host()), String(maildir.user()), String(maildir.password()), maildir.port());
+            if (client.connect() != 0 || client.login() != 0 || client.askCapabilities() != 0 ||
+                !client.offersPipelining())
+                return;
+            const int depth = static_cast<int>(Pop3Access::kPipelineDepth);
+            String line;
+            int sent = 0;
+            for (int i = 1; i <= count; ++i) {
+                if (sent - i < depth / 2 && sent < count) {
+                    std::string lines;
+                    for (; sent < count && sent - i < depth - 1; ++sent)
+                        lines += "TOP " + std::to_string(sent + 1) + " 0\r\n";
+                    if (client.sendCommands(lines) != 0) break;
+                }
+                if (client.readResponseStart("TOP OK") != 0) break;
+                while (client.readLine(line)) {
+                }
+            }
+            client.quit();
+        });
+    };
     for (int r = 0; r <= runs; ++r) {   // the first run warms Dovecot's index up
         double rawTime = rawLoop(false);
         double rawSizeTime = rawLoop(true);
+        double pipelinedTime = pipelinedLoop();
         TestApp app(dir.path());
         auto* entry = new Mailbox;
         entry->setPop("Posta", nullptr, 0, String(maildir.user()), String(maildir.password()), false, true, false,
@@ -204,10 +233,12 @@ int pop3Bench(int count, int runs) {
         if (r == 0) continue;
         raw.push_back(rawTime);
         rawWithSize.push_back(rawSizeTime);
+        rawPipelined.push_back(pipelinedTime);
         shown.push_back(windowTime);
     }
     print("raw TOP 0 loop", raw);
     print("raw LIST n + TOP n 0 loop", rawWithSize);
+    print("raw TOP 0, pipelined", rawPipelined);
     print("window: every row shown", shown);
     std::vector<double> ratio;
     for (size_t i = 0; i < shown.size(); ++i) ratio.push_back(shown[i] / raw[i]);
@@ -215,6 +246,9 @@ int pop3Bench(int count, int runs) {
     std::vector<double> sizeRatio;
     for (size_t i = 0; i < shown.size(); ++i) sizeRatio.push_back(shown[i] / rawWithSize[i]);
     print("  ratio to LIST + TOP", sizeRatio, "x");
+    std::vector<double> pipelinedRatio;
+    for (size_t i = 0; i < shown.size(); ++i) pipelinedRatio.push_back(shown[i] / rawPipelined[i]);
+    print("  ratio to pipelined TOP", pipelinedRatio, "x");
     return 0;
 }
 

@@ -74,44 +74,60 @@ std::string top(const std::string& subject) { return "+OK\r\nSubject: " + subjec
 
 // The sizes of the listing: one LIST when the selection is a good part of
 // the maildrop, a LIST n per message for a few messages of a big one or when
-// the server refuses LIST.
+// the server refuses LIST; the same commands whether the server takes them
+// pipelined or not.
 TEST(Pop3AccessDialogue, HeadersOfTheNewestOldestFirstWithTheirSizes) {
     struct Case {
         const char* name;
+        bool pipelining;                      // CAPA lists PIPELINING
         std::vector<std::string> replies;   // from STAT on
         int32_t k;
         std::vector<Listed> listed;
         Lines commands;                       // from STAT on
     };
     const Case cases[] = {
-        {"one LIST for most of the maildrop",
+        {"one LIST for most of the maildrop", false,
          {"+OK 4 1000\r\n", "+OK 3 messages\r\n1 100\r\n2 200\r\n4 400 more words\r\n.\r\n", top("two"),
           top("three"), top("four")},
          3,
          {{2, "two", 200}, {3, "three", 0}, {4, "four", 400}},   // 3 is not in the listing: size unknown
          {"STAT", "LIST", "TOP 2 0", "TOP 3 0", "TOP 4 0"}},
-        {"LIST refused: each size on its own",
+        {"LIST refused: each size on its own", false,
          {"+OK 4 1000\r\n", "-ERR not now\r\n", "+OK 3 300\r\n", top("three"), "-ERR no LIST today\r\n",
           top("four")},
          2,
          {{3, "three", 300}, {4, "four", 0}},   // a refused LIST n gives size 0
          {"STAT", "LIST", "LIST 3", "TOP 3 0", "LIST 4", "TOP 4 0"}},
-        {"a few of a big maildrop",
+        {"a few of a big maildrop", false,
          {"+OK 1000 99999\r\n", "+OK 999 12\r\n", top("a"), "+OK 1000 13\r\n", top("b")},
          2,
          {{999, "a", 12}, {1000, "b", 13}},
          {"STAT", "LIST 999", "TOP 999 0", "LIST 1000", "TOP 1000 0"}},
-        {"a single new message",
+        {"a single new message", false,
          {"+OK 2 100\r\n", "+OK 2 50\r\n", top("b")},
          1,
          {{2, "b", 50}},
          {"STAT", "LIST 2", "TOP 2 0"}},
+        {"pipelined: one LIST for most of the maildrop", true,
+         {"+OK 4 1000\r\n", "+OK\r\n1 100\r\n2 200\r\n3 300\r\n4 400\r\n.\r\n", top("two"), top("three"),
+          top("four")},
+         3,
+         {{2, "two", 200}, {3, "three", 300}, {4, "four", 400}},
+         {"STAT", "LIST", "TOP 2 0", "TOP 3 0", "TOP 4 0"}},
+        {"pipelined: a few of a big maildrop, one size refused", true,
+         {"+OK 1000 99999\r\n", "+OK 998 11\r\n", top("a"), "-ERR no\r\n", top("b"), "+OK 1000 13\r\n",
+          top("c")},
+         3,
+         {{998, "a", 11}, {999, "b", 0}, {1000, "c", 13}},
+         {"STAT", "LIST 998", "TOP 998 0", "LIST 999", "TOP 999 0", "LIST 1000", "TOP 1000 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dialogue d;
         d.greeting = "+OK\r\n";
-        d.replies = {"+OK\r\n", "+OK\r\n"};
+        d.answerProbe = !c.pipelining;
+        if (c.pipelining) d.replies = {"+OK\r\nTOP\r\nPIPELINING\r\nUSER\r\n.\r\n"};
+        d.replies.insert(d.replies.end(), {"+OK\r\n", "+OK\r\n"});
         d.replies.insert(d.replies.end(), c.replies.begin(), c.replies.end());
         FakeServer* server = d.start();
         Pop3Access access;
@@ -126,6 +142,7 @@ TEST(Pop3AccessDialogue, HeadersOfTheNewestOldestFirstWithTheirSizes) {
         }
         access.abort();
         Lines expected{"USER u", "PASS p"};
+        if (c.pipelining) expected.insert(expected.begin(), "CAPA");
         expected.insert(expected.end(), c.commands.begin(), c.commands.end());
         EXPECT_EQ(d.finish(), expected);
     }
@@ -197,4 +214,81 @@ TEST(Pop3AccessDialogue, ASizeListingPastItsDeadlineIsGivenUp) {
     EXPECT_EQ(access.errorText().str(), systemErrorText(ETIMEDOUT).str());
     EXPECT_FALSE(access.isConnected());
     server.join();
+}
+
+// A server that offers pipelining gets the listing's TOPs without waiting
+// for each reply: this one answers none before it has all of them. A TOP
+// refused in the middle ends the listing with the server's reply; the
+// replies still on the way are read away, so the next command reads its own.
+TEST(Pop3AccessDialogue, PipelinedTopsAndARefusalInTheMiddle) {
+    Lines commands;
+    FakeServer server([&](FakeConnection& c) {
+        c.reply("+OK");
+        std::vector<std::string> tops;
+        for (std::string line = c.readLine(); !line.empty(); line = c.readLine()) {
+            commands.push_back(line);
+            if (line == "CAPA") {
+                c.send("+OK\r\nPIPELINING\r\n.\r\n");
+            } else if (line == "STAT") {
+                c.reply("+OK 4 1000");
+            } else if (line == "LIST") {
+                c.send("+OK\r\n1 10\r\n2 20\r\n3 30\r\n4 40\r\n.\r\n");
+            } else if (line.rfind("TOP ", 0) == 0) {
+                tops.push_back(line);
+                if (tops.size() < 4) continue;
+                c.send(top("one") + "-ERR gone\r\n" + top("three") + top("four"));
+            } else if (line == "NOOP") {
+                c.reply("+OK still here");
+            } else {
+                c.reply("+OK");
+            }
+        }
+    });
+    Pop3Access access;
+    access.setUp("casella", "127.0.0.1", "u", "p", server.port());
+    access.client().setTimeouts(5000, 5000);   // a client waiting for each reply fails here
+    std::vector<Listed> listed;
+    EXPECT_EQ(listLatest(access, 4, listed), kResultNegative);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].subject, "one");
+    EXPECT_EQ(listed[0].size, 10);
+    EXPECT_EQ(access.errorText().str(), "Server: -ERR gone");
+    EXPECT_TRUE(access.ping());
+    EXPECT_EQ(access.client().reply().str(), "+OK still here");
+    access.abort();
+    server.join();
+    EXPECT_EQ(commands, (Lines{"CAPA", "USER u", "PASS p", "STAT", "LIST", "TOP 1 0", "TOP 2 0", "TOP 3 0", "TOP 4 0",
+                               "NOOP"}));
+}
+
+// Broken off by its caller (endHeaders), a pipelined listing leaves the
+// conversation in step: the replies on the way are read away first.
+TEST(Pop3AccessDialogue, APipelinedListingEndedEarlyLeavesTheConversationInStep) {
+    Dialogue d;
+    d.greeting = "+OK\r\n";
+    d.answerProbe = false;
+    d.replies = {"+OK\r\nPIPELINING\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 300\r\n",
+                 "+OK\r\n1 100\r\n2 100\r\n3 100\r\n.\r\n", top("one"), top("two"), top("three"),
+                 "+OK\r\nSubject: two\r\n\r\nbody\r\n.\r\n"};
+    FakeServer* server = d.start();
+    Pop3Access access;
+    access.setUp("casella", "127.0.0.1", "u", "p", server->port());
+    ASSERT_EQ(access.connect(), 0);
+    ASSERT_EQ(access.login(), 0);
+    ASSERT_EQ(access.status(), 0);
+    ASSERT_EQ(access.selectLatest(3), 0);
+    Message message;
+    int32_t number = 0;
+    bool done = false;
+    ASSERT_EQ(access.nextHeader(1, message, number, done), 0);
+    EXPECT_EQ(message.subject.str(), "one");
+    EXPECT_EQ(access.endHeaders(), 0);
+    ASSERT_EQ(access.retrieve(2), 0);
+    Lines lines;
+    String line;
+    while (access.readLine(line)) lines.push_back(line.str());
+    EXPECT_EQ(lines, (Lines{"Subject: two", "", "body"}));
+    access.abort();
+    EXPECT_EQ(d.finish(), (Lines{"CAPA", "USER u", "PASS p", "STAT", "LIST", "TOP 1 0", "TOP 2 0", "TOP 3 0",
+                                 "RETR 2"}));
 }

@@ -240,7 +240,15 @@ TEST(TlsServer, EachProtocolOverImplicitTlsAndStartTls) {
         ASSERT_EQ(openSession(client, s, owner), 0) << client->errorText().str();
         EXPECT_TRUE(client->isEncrypted());
         switch (s.protocol) {
-        case Protocol::Pop3: EXPECT_EQ(static_cast<Pop3Client*>(client)->stat(), 0); break;
+        case Protocol::Pop3: {
+            auto* pop = static_cast<Pop3Client*>(client);
+            EXPECT_EQ(pop->stat(), 0);
+            // What was said before encryption does not count: asked again.
+            EXPECT_FALSE(pop->offersPipelining());
+            EXPECT_EQ(pop->askCapabilities(), 0);
+            EXPECT_TRUE(pop->offersPipelining());
+            break;
+        }
         case Protocol::Smtp:
             EXPECT_EQ(static_cast<SmtpClient*>(client)->mailFrom("smtpuser@localhost"), 0);
             EXPECT_EQ(static_cast<SmtpClient*>(client)->rcptTo("testuser@localhost"), 0);
