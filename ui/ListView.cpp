@@ -377,12 +377,14 @@ void ListView::flushQueuedRows() {
     }
     if (queued_.empty()) return;
     std::vector<ListViewModel::Row> rows(queued_.size());
+    std::vector<QString> texts;
     for (size_t i = 0; i < queued_.size(); ++i) {
         rows[i].key = queued_[i].key;
-        rows[i].texts.reserve(queued_[i].texts.size());
+        texts.resize(queued_[i].texts.size());
         for (size_t c = 0; c < queued_[i].texts.size(); ++c)
-            rows[i].texts.push_back(cellToQt(static_cast<int>(c), queued_[i].texts[c]));
-        if (queued_[i].image >= 0) rows[i].images.assign(1, queued_[i].image);
+            texts[c] = cellToQt(static_cast<int>(c), queued_[i].texts[c]);
+        rows[i].texts = ListViewModel::RowTexts(texts);
+        rows[i].image = queued_[i].image;
     }
     queued_.clear();
     gui::invoke([&] {

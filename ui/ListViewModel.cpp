@@ -1,5 +1,69 @@
 #include "ui/ListViewModel.h"
 
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Rows dropped together beyond this many are freed on a thread of their own:
+// freeing 100,000 rows' texts would hold the user interface for a good part
+// of a second when a big list closes or empties.
+constexpr size_t kFreeApartFrom = 5000;
+
+void freeRows(std::vector<ListViewModel::Row>&& rows) {
+    if (rows.size() < kFreeApartFrom) {
+        rows.clear();
+        return;
+    }
+    auto doomed = std::make_shared<std::vector<ListViewModel::Row>>(std::move(rows));
+    std::thread([doomed]() mutable { doomed.reset(); }).detach();
+}
+
+}  // namespace
+
+ListViewModel::RowTexts::RowTexts(const std::vector<QString>& texts) {
+    const int n = static_cast<int>(texts.size());
+    qsizetype length = 1 + 2 * n;
+    for (const QString& t : texts) length += t.size();
+    block_.reserve(length);
+    block_.append(QChar(static_cast<char16_t>(n)));
+    uint32_t end = 0;
+    for (const QString& t : texts) {
+        end += static_cast<uint32_t>(t.size());
+        block_.append(QChar(static_cast<char16_t>(end >> 16)));
+        block_.append(QChar(static_cast<char16_t>(end & 0xFFFF)));
+    }
+    for (const QString& t : texts) block_.append(t);
+}
+
+uint32_t ListViewModel::RowTexts::end(int i) const {
+    return (uint32_t(block_.at(1 + 2 * i).unicode()) << 16) | block_.at(2 + 2 * i).unicode();
+}
+
+QString ListViewModel::RowTexts::at(int column) const {
+    if (column < 0 || column >= count()) return QString();
+    const uint32_t start = column == 0 ? 0 : end(column - 1);
+    return block_.mid(1 + 2 * count() + start, end(column) - start);
+}
+
+std::vector<QString> ListViewModel::RowTexts::all() const {
+    std::vector<QString> texts(static_cast<size_t>(count()));
+    for (int c = 0; c < count(); ++c) texts[static_cast<size_t>(c)] = at(c);
+    return texts;
+}
+
+void ListViewModel::RowTexts::set(int column, const QString& text) {
+    if (column < 0) return;
+    std::vector<QString> texts = all();
+    if (texts.size() <= static_cast<size_t>(column)) texts.resize(static_cast<size_t>(column) + 1);
+    texts[static_cast<size_t>(column)] = text;
+    *this = RowTexts(texts);
+}
+
+ListViewModel::~ListViewModel() {
+    freeRows(std::move(rows_));
+}
+
 int ListViewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -12,9 +76,9 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const {
     const Row* r = row(index.row());
     if (!r) return {};
     const size_t c = static_cast<size_t>(index.column());
-    if (role == Qt::DisplayRole) return c < r->texts.size() ? r->texts[c] : QString();
-    if (role == Qt::DecorationRole && c < r->images.size()) {
-        int i = r->images[c];
+    if (role == Qt::DisplayRole) return r->texts.at(static_cast<int>(c));
+    if (role == Qt::DecorationRole) {
+        int i = image(index.row(), index.column());
         if (i >= 0 && i < images_.size()) return images_[i];
     }
     return {};
@@ -37,8 +101,20 @@ int ListViewModel::insertColumn(int index, const QString& title) {
     headers_.insert(headers_.begin() + index, title);
     headerImages_.insert(headerImages_.begin() + index, -1);
     for (Row& r : rows_) {
-        if (static_cast<size_t>(index) <= r.texts.size()) r.texts.insert(r.texts.begin() + index, QString());
-        if (static_cast<size_t>(index) <= r.images.size()) r.images.insert(r.images.begin() + index, -1);
+        if (index < r.texts.count()) {
+            std::vector<QString> texts = r.texts.all();
+            texts.insert(texts.begin() + index, QString());
+            r.texts = RowTexts(texts);
+        }
+        // The images move right with their columns.
+        if (r.image < 0 && r.images.empty()) continue;
+        std::vector<int> all = r.images;
+        if (all.empty()) all.push_back(-1);
+        all[0] = r.image;
+        if (static_cast<size_t>(index) <= all.size()) all.insert(all.begin() + index, -1);
+        r.image = all[0];
+        all[0] = -1;
+        r.images = all.size() > 1 ? all : std::vector<int>();
     }
     endInsertColumns();
     return index;
@@ -70,8 +146,10 @@ bool ListViewModel::removeRow(int index) {
 
 void ListViewModel::clear() {
     beginResetModel();
-    rows_.clear();
+    std::vector<Row> dropped;
+    dropped.swap(rows_);
     endResetModel();
+    freeRows(std::move(dropped));
 }
 
 ListViewModel::Row* ListViewModel::row(int index) {
@@ -85,30 +163,35 @@ const ListViewModel::Row* ListViewModel::row(int index) const {
 void ListViewModel::setText(int r, int column, const QString& text) {
     Row* p = row(r);
     if (!p || column < 0) return;
-    if (p->texts.size() <= static_cast<size_t>(column)) p->texts.resize(static_cast<size_t>(column) + 1);
-    p->texts[static_cast<size_t>(column)] = text;
+    p->texts.set(column, text);
     QModelIndex i = index(r, column);
     emit dataChanged(i, i, {Qt::DisplayRole});
 }
 
 QString ListViewModel::text(int r, int column) const {
     const Row* p = row(r);
-    if (!p || column < 0 || static_cast<size_t>(column) >= p->texts.size()) return {};
-    return p->texts[static_cast<size_t>(column)];
+    if (!p || column < 0) return {};
+    return p->texts.at(column);
 }
 
 void ListViewModel::setImage(int r, int column, int image) {
     Row* p = row(r);
     if (!p || column < 0) return;
-    if (p->images.size() <= static_cast<size_t>(column)) p->images.resize(static_cast<size_t>(column) + 1, -1);
-    p->images[static_cast<size_t>(column)] = image;
+    if (column == 0) {
+        p->image = image;
+    } else {
+        if (p->images.size() <= static_cast<size_t>(column)) p->images.resize(static_cast<size_t>(column) + 1, -1);
+        p->images[static_cast<size_t>(column)] = image;
+    }
     QModelIndex i = index(r, column);
     emit dataChanged(i, i, {Qt::DecorationRole});
 }
 
 int ListViewModel::image(int r, int column) const {
     const Row* p = row(r);
-    if (!p || column < 0 || static_cast<size_t>(column) >= p->images.size()) return -1;
+    if (!p || column < 0) return -1;
+    if (column == 0) return p->image;
+    if (static_cast<size_t>(column) >= p->images.size()) return -1;
     return p->images[static_cast<size_t>(column)];
 }
 
