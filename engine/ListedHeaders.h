@@ -16,6 +16,13 @@ struct ListedHeader {
     int32_t number = 0;                // on the server or in the folder
 };
 
+// What the window made of the headers on the worker's thread (see
+// MailboxWindowLink::prepareHeaders); the window's own type.
+struct PreparedHeaders {
+    virtual ~PreparedHeaders() = default;
+};
+
 struct ListedHeaders {
     std::vector<ListedHeader> entries;
+    std::unique_ptr<PreparedHeaders> prepared;   // none: the window makes its rows itself
 };

@@ -181,6 +181,7 @@ void MailChecker::queueHeader(std::unique_ptr<Message> header, int32_t number, S
 void MailChecker::handOverHeaders() {
     if (!listed_)
         return;
+    window_->prepareHeaders(*listed_);
     postOwned<uintptr_t>(std::move(listed_), [&](uintptr_t headers) {
         return window_->postToWindow(MailboxNotify::Headers, headers, 0);
     });

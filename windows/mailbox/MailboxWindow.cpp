@@ -293,7 +293,13 @@ void MailboxWindow::appendLog(std::string_view line) {
         logText_ += "\r\n";
     logText_ += line;
     // Lines are shown together every few tens of milliseconds: a listing of
-    // thousands of headers is one hand-over per batch, not one per line.
+    // thousands of headers is one hand-over per batch, not one per line; and
+    // never more than kLogLinesPerFlush at once, each line being a paragraph
+    // the log's document inserts on the user interface's thread.
+    if (++logLines_ >= kLogLinesPerFlush) {
+        flushLog();
+        return;
+    }
     if (!logTimer_) {
         logTimer_ = true;
         setTimer(kLogTimer, kLogPeriodMs);
@@ -309,6 +315,7 @@ void MailboxWindow::flushLog() {
         return;
     log_.appendText(logText_);
     logText_.clear();
+    logLines_ = 0;
     logEmpty_ = false;
 }
 
@@ -324,11 +331,38 @@ void MailboxWindow::onTimer(uintptr_t timerId) {
         Dialog::onTimer(timerId);
 }
 
-void MailboxWindow::addHeaders(const ListedHeaders& headers) {
+namespace {
+// The rows of a hand-over, made on the worker's thread.
+struct PreparedRows : PreparedHeaders {
+    std::vector<MailboxRow> rows;
+};
+}  // namespace
+
+void MailboxWindow::prepareHeaders(ListedHeaders& headers) {
+    // The rows are made here, on the worker's thread, which otherwise waits
+    // for the files or the server: the window's thread, which feeds the
+    // list, has enough to do with them. The configuration and the address
+    // book are only read, as contactDisplayName reads them.
+    auto prepared = std::make_unique<PreparedRows>();
+    prepared->rows.reserve(headers.entries.size());
     const AddressBook* book = app_.addressBook();
-    for (const ListedHeader& listed : headers.entries) {
+    for (ListedHeader& listed : headers.entries) {
+        prepared->rows.push_back(makeMailboxRow(*listed.header, listed.number, configuration_, book));
+        listed.header.reset();
+    }
+    headers.prepared = std::move(prepared);
+}
+
+void MailboxWindow::addHeaders(ListedHeaders& headers) {
+    auto* prepared = dynamic_cast<PreparedRows*>(headers.prepared.get());
+    const AddressBook* book = app_.addressBook();
+    for (size_t i = 0; i < headers.entries.size(); ++i) {
+        const ListedHeader& listed = headers.entries[i];
         appendLog(listed.logLine.view());
-        list_.addRow(makeMailboxRow(*listed.header, listed.number, configuration_, book));
+        if (prepared && i < prepared->rows.size())
+            list_.addRow(std::move(prepared->rows[i]));
+        else if (listed.header)
+            list_.addRow(makeMailboxRow(*listed.header, listed.number, configuration_, book));
     }
 }
 

@@ -71,6 +71,7 @@ public:
     bool isHidden() override { return hidden_.load(); }
     void showNormal() override;
     String contactDisplayName(const String& address) override;
+    void prepareHeaders(ListedHeaders& headers) override;
 
     // --- the dialog ---
     bool onInitDialog() override;
@@ -99,6 +100,7 @@ public:
 
     static constexpr uintptr_t kLogTimer = 0x4D4C;
     static constexpr int kLogPeriodMs = 60;
+    static constexpr int kLogLinesPerFlush = 1000;
 
 private:
     // Commands (MailboxCommands.cpp).
@@ -155,7 +157,7 @@ private:
     // Notifications (MailboxWindow.cpp).
     void appendLog(std::string_view line);
     void flushLog();
-    void addHeaders(const ListedHeaders& headers);
+    void addHeaders(ListedHeaders& headers);
     void removeMessageRow(int32_t number, bool selectNext);
 
     // The worker, and commands to it: connect starts the animation,
@@ -211,6 +213,7 @@ private:
     bool emptyToTrash_ = false;   // "Svuota..." with the trash box ticked
 
     String logText_;            // waiting to be appended
+    int logLines_ = 0;          // lines in logText_
     bool logEmpty_ = true;      // nothing in the log control yet
     bool logTimer_ = false;
     String searchText_;
