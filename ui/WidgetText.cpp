@@ -102,6 +102,7 @@ int selectionEnd(QWidget* w) {
 }
 
 void setSelection(QWidget* w, int start, int end) {
+    if (auto* c = qobject_cast<QComboBox*>(w)) w = c->lineEdit();   // an editable box's text
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         const int n = static_cast<int>(e->text().size());
         if (end < 0 || end > n) end = n;

@@ -245,6 +245,7 @@ void Loading::applySender(const String& noted) {
     const AddressForms& forms = w_.forms();
     if (mode_ == kMessageModeShow) {
         w_.senderBox().setTextUtf8(forms.receivedSenderDisplay(displayFrom(m_)));
+        w_.senderBox().setSelection(0, 0);   // a long sender shows from its start, the name first
         return;
     }
     if (noted.isEmpty()) w_.putDefaultSender();

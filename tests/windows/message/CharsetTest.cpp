@@ -76,6 +76,8 @@ TEST_F(Charsets, EveryCharsetShowsInTheWindow) {
         auto w = open(source, kMessageModeShow);
         EXPECT_EQ(shown(*w, kSubjectBox), m.subject) << m.label;
         EXPECT_EQ(shown(*w, kSenderBox).rfind(m.sender, 0), 0u) << m.label << ": " << shown(*w, kSenderBox);
+        // A sender longer than the box shows from its start, the name first.
+        EXPECT_EQ(w->child<QComboBox>(kSenderBox)->lineEdit()->cursorPosition(), 0) << m.label;
         EXPECT_EQ(shown(*w, kTextBox), std::string(m.body) + "\r\n") << m.label;
     }
 }

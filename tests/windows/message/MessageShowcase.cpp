@@ -1,8 +1,9 @@
 // Pictures of the message window (not a test): a composed message with
 // attachments, a message read from a file, a reply, the print preview.
 //
-//   message_showcase compose|read|reply|preview|utf8|sjis out.png
-// (utf8, sjis: a message in UTF-8 or in Shift_JIS, read)
+//   message_showcase compose|read|reply|preview|utf8|sjis|koi8 out.png
+// (utf8, sjis, koi8: a message in UTF-8, Shift_JIS or KOI8-R, read; the
+// KOI8-R one with a picture)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -53,6 +54,19 @@ const char* kShiftJisMessage =
     "k2OShoKzgvGBQQ0KDQqXiI9UgsyJ74tjgs2W2Jdqk/qCzIzfjOOOT46egqmC54LFgreBQg0KjpGX\r\n"
     "v4LNk1mVdIN0g0CDQ4OLgvCCspeXgq2CvoKzgqKBQg0KDQqC5oLrgrWCrYKoiuiCooK1gtyCt4FC\r\n"
     "DQqOUpZ7DQo=\r\n";
+const char* kKoi8Message =
+    "From: =?KOI8-R?B?6dfBziDwxdTSz9c=?= <ivan@kesto.test>\r\nTo: anna@kesto.test\r\n"
+    "Subject: =?KOI8-R?B?5s/Uz8fSwcbJySDTIM/axdLB?=\r\nDate: Sat, 19 Dec 2026 11:05:00 +0300\r\n"
+    "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"K\"\r\n\r\n--K\r\n"
+    "Content-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+    "\xFA\xC4\xD2\xC1\xD7\xD3\xD4\xD7\xD5\xCA, \xE1\xCE\xCE\xC1!\r\n\r\n\xF7\xD9\xD3\xD9\xCC\xC1\xC0 "
+    "\xC6\xCF\xD4\xCF\xC7\xD2\xC1\xC6\xC9\xC9 \xD3 \xCF\xDA\xC5\xD2\xC1 \xC9 \xD0\xCC\xC1\xCE "
+    "\xD0\xCF\xC5\xDA\xC4\xCB\xC9.\r\n\xF7\xD3\xD4\xD2\xC5\xDE\xC1\xC5\xCD\xD3\xD1 \xD7 "
+    "\xD3\xD5\xC2\xC2\xCF\xD4\xD5 \xD7 \xD7\xCF\xD3\xC5\xCD\xD8 \xD5 \xD7\xCF\xCB\xDA\xC1\xCC\xC1.\r\n"
+    "\r\n\xE9\xD7\xC1\xCE\r\n"
+    "--K\r\nContent-Type: image/jpeg; name=\"ozero.jpg\"\r\nContent-Transfer-Encoding: base64\r\n"
+    "Content-ID: <ozero@kesto.test>\r\n\r\n"
+    "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQ\r\n--K--\r\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,13 +89,16 @@ int main(int argc, char** argv) {
         app.book.add(new Contact{"carla", "Carla Verdi", "", "carla@kesto.test"});
         writeFile(app.dir.file("programma.pdf"), std::string(48213, 'p'));
         writeFile(app.dir.file("cartina.jpg"), std::string(183402, 'j'));
-        writeFile(app.dir.file("lago.eml"), what == "utf8" ? kUtf8Message : what == "sjis" ? kShiftJisMessage : kMessage);
+        writeFile(app.dir.file("lago.eml"), what == "utf8"   ? kUtf8Message
+                                            : what == "sjis" ? kShiftJisMessage
+                                            : what == "koi8" ? kKoi8Message
+                                                             : kMessage);
         ChosenFiles files;
         MessageWindowParams p;
         p.provider = app.provider;
         p.newMessage = what == "compose" || what == "preview";
         std::unique_ptr<FileStream> source;
-        if (what == "read" || what == "reply" || what == "utf8" || what == "sjis") {
+        if (what == "read" || what == "reply" || what == "utf8" || what == "sjis" || what == "koi8") {
             source = std::make_unique<FileStream>();
             source->open(String(app.dir.file("lago.eml")), FileStream::ReadShared);
             p.source = source.get();
