@@ -121,7 +121,7 @@ TEST(Subject, ObserversComingAndGoingWhileAnotherThreadNotifies) {
     std::thread notifier([&] {
         while (!done.load()) s.notify(1, nullptr);
     });
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         auto passing = std::make_unique<Counter>();
         s.attach(passing.get(), 1 + i % 3);
         s.detach(passing.get());
