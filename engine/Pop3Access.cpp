@@ -112,6 +112,10 @@ int32_t Pop3Access::settle(int32_t rc) {
     return rc != 0 ? rc : read;
 }
 
+bool Pop3Access::nextHeaderReady() {
+    return pipelined_ && !inFlight_.empty() && client_.socket().bytesAvailable() > 0;
+}
+
 int32_t Pop3Access::nextHeader(int32_t i, Message& message, int32_t& number, bool& done) {
     // Asked in order: i is one past the last one listed.
     if (i < 1 || i > selected_ || i != listed_ + 1) {

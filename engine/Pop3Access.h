@@ -49,6 +49,9 @@ public:
     int32_t selectLatest(int32_t k) override;
     int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) override;
     int32_t endHeaders() override { return settle(0); }
+    // In a pipelined listing, the next header's reply is arriving already:
+    // no wait for the server, so the listed headers need not go first.
+    bool nextHeaderReady() override;
     bool isConnected() override { return client_.isAlive(); }
     bool canDelete() override { return true; }
     bool ping() override { return settle(0) == 0 && client_.noop() == 0; }

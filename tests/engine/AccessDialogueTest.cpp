@@ -277,11 +277,18 @@ TEST(Pop3AccessDialogue, APipelinedListingEndedEarlyLeavesTheConversationInStep)
     ASSERT_EQ(access.login(), 0);
     ASSERT_EQ(access.status(), 0);
     ASSERT_EQ(access.selectLatest(3), 0);
+    EXPECT_FALSE(access.nextHeaderReady()) << "nothing is on the way before the listing starts";
     Message message;
     int32_t number = 0;
     bool done = false;
     ASSERT_EQ(access.nextHeader(1, message, number, done), 0);
     EXPECT_EQ(message.subject.str(), "one");
+    // The next reply is on its way without being asked for: the worker need
+    // not hand over what it listed before taking it.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!access.nextHeaderReady() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_TRUE(access.nextHeaderReady());
     EXPECT_EQ(access.endHeaders(), 0);
     ASSERT_EQ(access.retrieve(2), 0);
     Lines lines;
