@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -271,6 +272,48 @@ TEST_F(Pop3Worker, ConnectionDroppedMidRetrDuringAMove) {
     EXPECT_NE(lines[1], "OK");
     EXPECT_EQ(folderFiles(dir.file("Arrivo")), Lines());
     access.abort();
+    EXPECT_EQ(serverCount(), 1);
+}
+
+// The message window's loader stops early (its "Annulla" or "Termina") while
+// the worker holds a move waiting for its QUIT: the worker reads the rest of
+// the message away, the commands that waited find their own answers, and the
+// QUIT at the end commits the move.
+TEST_F(Pop3Worker, AMessageReadOnlyInPartByItsWindowLeavesTheSessionInStep) {
+    std::string big = "From: a@example.com\r\nSubject: grande\r\n\r\n";
+    for (int i = 0; i < 20000; ++i) big += "riga " + std::to_string(i) + " del messaggio grande\r\n";
+    maildir.add(kPlain);
+    maildir.add(big);
+    Lines seen;
+    auto logged = [&](const std::string& line) {
+        for (int i = 0; i < 1000 && std::find(seen.begin(), seen.end(), line) == seen.end(); ++i) {
+            Lines more = log();
+            seen.insert(seen.end(), more.begin(), more.end());
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::find(seen.begin(), seen.end(), line) != seen.end();
+    };
+    checker.postCommand(MailCommand::Connect, 0, 0);
+    auto job = std::make_unique<MessageJob>();
+    job->targetFolder = &folder;
+    job->move = 1;
+    checker.postCommand<MailCommand::Copy>(1, std::move(job));
+    checker.postCommand(MailCommand::Open, 2, 0);
+    for (int i = 0; i < 1000 && !access.lending()->isLent(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(access.lending()->isLent());
+    String line;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(access.readLine(line));
+    checker.postCommand(MailCommand::Preview, 2, PreviewFlags::WithBody);
+    checker.postCommand(MailCommand::Disconnect, 0, 0);
+    ASSERT_TRUE(logged("In attesa che il messaggio sia letto..."));
+    access.lending()->giveBack(access.lending()->current(), false);
+    ASSERT_TRUE(logged("Disconnesso."));
+    checker.stop(1000);
+    EXPECT_EQ(Lines(std::find(seen.begin(), seen.end(), "In attesa che il messaggio sia letto..."), seen.end()),
+              Lines({"In attesa che il messaggio sia letto...", "Anteprima msg 2", "OK", "Disconnessione...",
+                     "Disconnesso."}));
+    EXPECT_EQ(window.preview.rfind("Oggetto:\tgrande\r\nriga 0 del messaggio grande\r\n", 0), 0u);
+    EXPECT_EQ(readFile(dir.file("Arrivo/1.eml")), kPlain);
     EXPECT_EQ(serverCount(), 1);
 }
 
