@@ -41,8 +41,8 @@ public:
     // the name part); the text itself when there is no address book.
     virtual String contactDisplayName(const String& address) { return address; }
     // Called on the worker's thread before listed headers are handed over:
-    // the window may make its rows of them there (into headers.prepared,
-    // letting the messages go), so that its own thread only adds them.
+    // the window may make its rows of them there (into headers.prepared),
+    // so that its own thread only adds them.
     virtual void prepareHeaders(ListedHeaders& headers) { (void)headers; }
 
     bool postToWindow(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -292,14 +292,9 @@ void MailboxWindow::appendLog(std::string_view line) {
     if (!logEmpty_ || !logText_.isEmpty())
         logText_ += "\r\n";
     logText_ += line;
+    ++logLines_;
     // Lines are shown together every few tens of milliseconds: a listing of
-    // thousands of headers is one hand-over per batch, not one per line; and
-    // never more than kLogLinesPerFlush at once, each line being a paragraph
-    // the log's document inserts on the user interface's thread.
-    if (++logLines_ >= kLogLinesPerFlush) {
-        flushLog();
-        return;
-    }
+    // thousands of headers is one hand-over per batch, not one per line.
     if (!logTimer_) {
         logTimer_ = true;
         setTimer(kLogTimer, kLogPeriodMs);
@@ -324,9 +319,38 @@ void MailboxWindow::flushPending() {
     flushLog();
 }
 
+void MailboxWindow::flushLogPart() {
+    // Each line is a paragraph the log's document inserts on the user
+    // interface's thread, while this thread waits: while rows are still
+    // waiting to be added the lines wait for them (up to a limit), and they
+    // go at most kLogLinesPerFlush at a time, so that no insertion holds
+    // the user interface long.
+    MessageLoop* loop = ownerLoop();
+    if (loop && loop->pendingCount() > 0 && logLines_ < kLogLinesWaiting)
+        return;
+    if (logLines_ <= kLogLinesPerFlush) {
+        flushLog();
+        return;
+    }
+    // The end of the kLogLinesPerFlush-th line (each line but a first one
+    // of the log comes after its CR LF).
+    const int first = logText_.startsWith("\r\n") ? 2 : 0;
+    int cut = first;
+    for (int n = 0; n < kLogLinesPerFlush && cut >= 0; ++n)
+        cut = logText_.find("\r\n", n == 0 ? first : cut + 2);
+    if (cut < 0) {
+        flushLog();
+        return;
+    }
+    log_.appendText(logText_.left(cut));
+    logText_ = logText_.mid(cut);
+    logLines_ -= kLogLinesPerFlush;
+    logEmpty_ = false;
+}
+
 void MailboxWindow::onTimer(uintptr_t timerId) {
     if (timerId == kLogTimer)
-        flushLog();
+        flushLogPart();
     else
         Dialog::onTimer(timerId);
 }
@@ -341,15 +365,14 @@ struct PreparedRows : PreparedHeaders {
 void MailboxWindow::prepareHeaders(ListedHeaders& headers) {
     // The rows are made here, on the worker's thread, which otherwise waits
     // for the files or the server: the window's thread, which feeds the
-    // list, has enough to do with them. The configuration and the address
-    // book are only read, as contactDisplayName reads them.
+    // list, has enough to do with them (it still frees the messages, the
+    // share of the work that keeps the two threads even). The configuration
+    // and the address book are only read, as contactDisplayName reads them.
     auto prepared = std::make_unique<PreparedRows>();
     prepared->rows.reserve(headers.entries.size());
     const AddressBook* book = app_.addressBook();
-    for (ListedHeader& listed : headers.entries) {
+    for (const ListedHeader& listed : headers.entries)
         prepared->rows.push_back(makeMailboxRow(*listed.header, listed.number, configuration_, book));
-        listed.header.reset();
-    }
     headers.prepared = std::move(prepared);
 }
 

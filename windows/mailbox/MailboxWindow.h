@@ -100,7 +100,8 @@ public:
 
     static constexpr uintptr_t kLogTimer = 0x4D4C;
     static constexpr int kLogPeriodMs = 60;
-    static constexpr int kLogLinesPerFlush = 1000;
+    static constexpr int kLogLinesPerFlush = 2000;
+    static constexpr int kLogLinesWaiting = 200000;
 
 private:
     // Commands (MailboxCommands.cpp).
@@ -157,6 +158,8 @@ private:
     // Notifications (MailboxWindow.cpp).
     void appendLog(std::string_view line);
     void flushLog();
+    // What the log timer shows of the waiting lines (see kLogLinesPerFlush).
+    void flushLogPart();
     void addHeaders(ListedHeaders& headers);
     void removeMessageRow(int32_t number, bool selectNext);
 

@@ -80,6 +80,25 @@ TEST_F(FolderWindow, ListsEveryMessageWithItsColumnsAndTheFolderCombo) {
     EXPECT_EQ(run.log().rfind("Connessione...\nAutenticazione...\nConnesso.\nControlla giacenza... \nMessaggi: 3", 0), 0u);
 }
 
+// A listing bigger than one hand-over of the worker and one insertion of
+// the log: every row in the folder's order, and the log with every header's
+// line once, in order, between the listing's first and last line.
+TEST_F(FolderWindow, ABigListingKeepsItsOrderInTheListAndInTheLog) {
+    const int count = 2600;
+    for (int n = 4; n <= count; ++n) put("Arrivo", n, message("Messaggio " + std::to_string(n), "Tue, 1 Dec 2026 10:00:00 +0100"));
+    MailboxRun run(app, access);
+    ASSERT_TRUE(run.waitRows(count));
+    ASSERT_TRUE(run.waitLog("Fine controllo."));
+    std::vector<std::string> numbers = run.column(0);
+    for (int r = 0; r < count; ++r) ASSERT_EQ(numbers[static_cast<size_t>(r)], std::to_string(r + 1));
+    EXPECT_EQ(run.cell(count - 1, 1), "Messaggio " + std::to_string(count));
+    std::string expected = "Recupero intestazioni...\n";
+    for (int n = 1; n <= count; ++n) expected += "Intestazione msg " + std::to_string(n) + "\n";
+    expected += "Fine controllo.";
+    const std::string log = run.log();
+    EXPECT_NE(log.find(expected), std::string::npos) << log.substr(0, 400);
+}
+
 TEST_F(FolderWindow, PreviewFollowsTheBoxesAndTheSelection) {
     MailboxRun run(app, access);
     ASSERT_TRUE(run.waitRows(3));
