@@ -238,7 +238,8 @@ inline QPushButton* progressButton(QWidget* dialog) {
 }
 
 // Waits until the progress dialog has ended with `text` and waits for the
-// user ("&Chiudi"), then closes it. False when it never showed it.
+// user ("&Chiudi"), then closes it. False when it never showed it or did
+// not go.
 inline bool progressEndsWith(const std::string& text, int limitMs = 15000) {
     QWidget* d = nullptr;
     const bool seen = spinUntil([&] {
@@ -247,8 +248,7 @@ inline bool progressEndsWith(const std::string& text, int limitMs = 15000) {
     }, limitMs);
     if (!seen) return false;
     QTest::mouseClick(progressButton(d), Qt::LeftButton);
-    spinUntil([] { return progressDialog() == nullptr; }, 5000);
-    return true;
+    return spinUntil([] { return progressDialog() == nullptr; }, 5000);
 }
 
 // The last text the progress dialog showed before it went away by itself.
