@@ -553,8 +553,17 @@ bool Socket::isAlive() {
     // own records (tickets, the close notice), never a sign of life: there
     // the peer's end of the data tells.
     if (encrypted) return !(fd.revents & (POLLRDHUP | POLLHUP | POLLERR));
-    // Readable with nothing to read: the peer has closed.
-    return bytesAvailable() > 0;
+    // Readable: data, or the peer's end. Only a peek tells which: another
+    // thread (the owner reading) may take the data between the poll and a
+    // look at the queue, and an empty queue would then pass for the end.
+    std::lock_guard<std::mutex> hold(handleLock_);
+    const int handle = handle_.load();
+    if (handle < 0) return false;
+    char c;
+    const ssize_t peeked = ::recv(handle, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked > 0) return true;
+    if (peeked == 0) return false;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
 bool Socket::read(void* buffer, size_t maximum, size_t& count, bool peek) {

@@ -328,3 +328,33 @@ TEST(SocketTimeouts, ConnectWithoutAnswerTimesOutOrIsAborted) {
     EXPECT_EQ(aborted.connect("127.0.0.1"), ECONNABORTED);
     stopper.join();
 }
+
+// isAlive is asked from other threads (is the mailbox connected?) while the
+// owner reads: data that arrives and is read in between must not make a
+// live connection look closed.
+TEST(SocketState, IsAliveOnAnotherThreadWhileTheOwnerReadsStaysTrue) {
+    constexpr int kLines = 20000;
+    FakeServer server([](FakeConnection& connection) {
+        for (int i = 0; i < kLines; ++i)
+            if (!connection.send("riga\r\n")) return;
+        connection.readLine();   // the reader's "fine": only then the close
+    });
+    Socket socket;
+    connectTo(socket, server);
+    std::atomic<bool> read{false};
+    std::thread owner([&] {
+        String line;
+        for (int i = 0; i < kLines && socket.readLine(line); ++i) {
+        }
+        read = true;
+        socket.sendLine("fine");
+    });
+    int looksClosed = 0;
+    // The server closes only after the "fine" that follows `read`: a false
+    // answer while `read` is still unset was wrong.
+    while (!read.load())
+        if (!socket.isAlive() && !read.load()) ++looksClosed;
+    owner.join();
+    server.join();
+    EXPECT_EQ(looksClosed, 0);
+}
