@@ -62,6 +62,9 @@ public:
                   std::string_view prefix = {}, size_t limit = 0);
     // The boundary-aware line reader the three operations above use.
     bool readMessageLine(LineStream& source, String& line);
+    // `line` is a delimiter (or the closing one) of `boundary`, by the rule
+    // the reader uses.
+    static bool isDelimiter(std::string_view line, std::string_view boundary);
     // The current part has ended: the delimiter that ends it has been read
     // (it was the last line), or the whole multipart has.
     bool partOver() const;

@@ -368,6 +368,10 @@ bool Message::nextPart(LineStream& source) {
     return true;
 }
 
+bool Message::isDelimiter(std::string_view line, std::string_view boundary) {
+    return delimiterKind(String(line), String(boundary)) != NotDelimiter;
+}
+
 bool Message::partOver() const {
     return (multipart && parse_.delimiterCount != parse_.partStart) || parse_.finished || parse_.partEnded;
 }

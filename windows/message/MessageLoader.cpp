@@ -16,7 +16,7 @@
 #include "ui/ProgressDialog.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageWindow.h"
-#include "windows/message/PartRecording.h"
+#include "mail/PartRecording.h"
 #include "windows/message/ReceivedMessage.h"
 #include "windows/message/ReplyRules.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Recording the lines of a message as they stood in its source while the
-// parser reads it, so that the message window can keep received parts byte
-// for byte (windows/message/ReceivedMessage.h). The parser reads through a
+// parser reads it, so that a received part can be written again byte for
+// byte (the message window keeps them: windows/message/ReceivedMessage.h). The parser reads through a
 // RecordingSource, which hands every line it passes on to the recorder of
 // the moment: a HeaderRecording for a part's header section, a PartRecorder
 // for its body.

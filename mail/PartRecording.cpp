@@ -1,4 +1,6 @@
-#include "windows/message/PartRecording.h"
+#include "mail/PartRecording.h"
+
+#include "mail/Message.h"
 
 namespace {
 
@@ -49,10 +51,8 @@ bool HeaderRecording::partHeader(std::string_view boundary, String& header) cons
     if (over_) return false;
     const std::string_view text = lines_.view();
     size_t start = 0;
-    String delimiter = "--";
-    delimiter += boundary;
     forEachRecordedLine(text, [&](std::string_view line, size_t, size_t end) {
-        if (!boundary.empty() && line.starts_with(delimiter.view())) start = end;
+        if (!boundary.empty() && Message::isDelimiter(line, boundary)) start = end;
     });
     header = String(text.substr(start));
     // The section ends with its empty line; one cut short by a delimiter (a
