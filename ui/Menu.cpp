@@ -134,8 +134,11 @@ int Menu::submenuCount() const {
 }
 
 int Menu::popupAtCursor(Window& window, int submenuIndex, bool returnCommand) {
-    // Shared: the popup may answer after a thread quit ended the wait.
-    auto wait = std::make_shared<ModalWait>(window.ownerLoop());
+    // Shared: the popup may answer after a thread quit ended the wait. The
+    // caller's own loop is served while the menu is open: on the window's
+    // thread that is the window's loop; on any other thread it is that
+    // thread's (never the window's, which its own thread pumps).
+    auto wait = std::make_shared<ModalWait>(window.isOwnerThread() ? window.ownerLoop() : nullptr);
     const WindowHandle target = window.handle();
     bool shown = false;
     gui::invoke([&] {

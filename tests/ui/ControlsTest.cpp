@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <algorithm>
+#include <mutex>
 #include <thread>
 #include <QHeaderView>
 #include <QListWidget>
@@ -679,4 +681,54 @@ TEST_F(Controls, APopupMenuDestroyedWhileShownEndsItsWait) {
     dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&destroy), 0);
     ASSERT_TRUE(spinUntil([&] { return result.load() != -1; }));
     EXPECT_EQ(result.load(), 0);
+}
+
+TEST_F(Controls, APopupMenuAskedFromAnotherThreadLeavesTheWindowsLoopToItsThread) {
+    // A thread without the window (a listener, the main thread) asks for the
+    // popup. While it waits, the window's messages are still handled by the
+    // window's own thread, and the answer comes back to the asking thread.
+    std::atomic<uint64_t> windowThread{0};
+    onDialogThread([&] { windowThread = Thread::currentThreadId(); });
+    std::atomic<int> result{-1};
+    std::atomic<bool> askerDone{false};
+    std::thread asker([&] {
+        Menu menu;
+        EXPECT_TRUE(menu.load(9510));
+        result = menu.popupAtCursor(dialog, 0, true);
+        menu.destroy();   // a hand-over: the GUI thread must still serve it
+        askerDone = true;
+    });
+    QMenu* shown = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+    std::mutex mutex;
+    std::vector<uint64_t> handledOn;
+    std::function<void()> note = [&] {
+        std::lock_guard<std::mutex> hold(mutex);
+        handledOn.push_back(Thread::currentThreadId());
+    };
+    for (int i = 0; i < 8; ++i) dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&note), 0);
+    ASSERT_TRUE(spinUntil([&] {
+        std::lock_guard<std::mutex> hold(mutex);
+        return handledOn.size() == 8;
+    }));
+    for (uint64_t id : handledOn) EXPECT_EQ(id, windowThread.load());
+    QAction* open = nullptr;
+    for (QAction* a : shown->actions())
+        if (a->text() == "&Apri") open = a;
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(open).center());
+    const bool answered = spinUntil([&] { return result.load() != -1; });
+    if (!answered) {
+        // Free the asker before failing: its wait took a quit meant for it.
+        thread->post(WM_QUIT, 0, 0);
+    }
+    spinUntil([&] { return askerDone.load(); });
+    asker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(result.load(), 40001);
+    // The window's thread is still pumping its loop.
+    std::atomic<bool> alive{false};
+    std::function<void()> ping = [&] { alive = true; };
+    dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&ping), 0);
+    EXPECT_TRUE(spinUntil([&] { return alive.load(); }));
 }
