@@ -354,7 +354,9 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
                 }
             }
         } else if (type == QEvent::MouseButtonRelease) {
-            postNotify(idOf(l), NM_RCLICK, l->currentRow(), 0);
+            // Over the empty part of the list no entry is meant, whichever has the caret.
+            QListWidgetItem* item = l->itemAt(mouse->position().toPoint());
+            postNotify(idOf(l), NM_RCLICK, item ? l->row(item) : -1, 0);
         }
         return true;
     }

@@ -87,6 +87,7 @@ public:
     RightButtonEdit edit;
     std::mutex mutex;
     std::vector<std::string> log;
+    std::atomic<int> rightClickItem{-2};   // the entry the last NM_RCLICK named
 
     bool onInitDialog() override {
         view.attach(this, 30);
@@ -117,6 +118,7 @@ public:
     intptr_t onNotify(int id, int code, WindowHandle control, const NotifyRecord& r) override {
         if (code == LVN_KEYDOWN) record("keydown " + std::to_string(r.item));
         if (code == NM_RETURN) record("return");
+        if (code == NM_RCLICK) rightClickItem = r.item;
         return Dialog::onNotify(id, code, control, r);
     }
     void onRightClick(int id, WindowHandle control) override {
@@ -280,6 +282,16 @@ TEST_F(Controls, ListBoxRightClickSelectsAndReachesOnRightClick) {
     // As a left press would, the right press changes the selection first.
     ASSERT_TRUE(spinUntil([&] { return dialog.entries().size() >= 2; }));
     EXPECT_EQ(dialog.entries(), (std::vector<std::string>{"command 31", "rightclick 31 handle"}));
+    EXPECT_EQ(dialog.rightClickItem.load(), 1);
+    // Below the last entry: the release names no entry (a menu there must
+    // not act on the entry that had the caret), and the choice stays.
+    const QPoint empty(second.x(), list->visualItemRect(list->item(2)).bottom() + 20);
+    ASSERT_LT(empty.y(), list->viewport()->height());
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, empty);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, empty);
+    ASSERT_TRUE(spinUntil([&] { return dialog.entries().size() >= 3; }));
+    EXPECT_EQ(dialog.entries().back(), "rightclick 31 handle");
+    EXPECT_EQ(dialog.rightClickItem.load(), -1);
     onDialogThread([&] {
         EXPECT_EQ(dialog.box.currentIndex(), 1);
         EXPECT_EQ(dialog.box.itemText(1), "due");

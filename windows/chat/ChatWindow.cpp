@@ -260,6 +260,13 @@ void ChatWindow::onActivate(bool active, bool byClick, bool minimised) {
     Dialog::onActivate(active, byClick, minimised);
 }
 
+intptr_t ChatWindow::onNotify(int controlId, int code, WindowHandle control, const NotifyRecord& record) {
+    // A right click below the last participant names nobody: the menu's
+    // "Elimina" would remove whoever had the caret.
+    if (controlId == kParticipants && code == NM_RCLICK && record.item < 0) return 0;
+    return Dialog::onNotify(controlId, code, control, record);
+}
+
 void ChatWindow::onRightClick(int controlId, WindowHandle control) {
     if (controlId != kParticipants) {
         Dialog::onRightClick(controlId, control);

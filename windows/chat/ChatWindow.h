@@ -36,6 +36,7 @@ public:
     void onOk() override {}
     void onCancel() override { hideWindow(); }
     void onActivate(bool active, bool byClick, bool minimised) override;
+    intptr_t onNotify(int controlId, int code, WindowHandle control, const NotifyRecord& record) override;
     void onRightClick(int controlId, WindowHandle control) override;
 
     // Takes a WM_CHAT_INCOMING's two strings (and frees them).
