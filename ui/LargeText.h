@@ -5,9 +5,11 @@
 // windows between them (a 10 MB body would otherwise hold it for most of a
 // second). Small texts, and calls made on the GUI thread, go in one step.
 //
-// While a text is being loaded the edit is read-only and sends no EN_CHANGE;
-// it sends one at the end, as a single setText does, and is left unmodified
-// with an empty undo history. A read that sees the text change between its
+// While a text is being loaded the edit sends no EN_CHANGE; it sends one at
+// the end, as a single setText does, and is left unmodified with an empty
+// undo history. Keys typed into it meanwhile are held and take effect after
+// the load, in order, at the caret (type-ahead); the mouse cannot paste or
+// drop into it until then. A read that sees the text change between its
 // pieces (the user typed) starts again.
 //
 // Texts come and go with CR LF line breaks, as the program keeps them.

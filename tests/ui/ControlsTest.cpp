@@ -627,6 +627,42 @@ TEST_F(Controls, ABigTextGoesInPiecesAndComesBackWhole) {
     EXPECT_EQ(changes, 2);   // one for the whole load, one for the appended line
 }
 
+TEST_F(Controls, KeysTypedWhileABigTextLoadsAreKeptInOrder) {
+    // The user starts typing at once: the keys arrive while the pieces still
+    // go over, and take effect after the load, where the caret is.
+    std::string big;
+    for (int i = 0; big.size() < 12 * largetext::kPieceChars; ++i) big += "riga " + std::to_string(i) + "\r\n";
+    const String text(big);
+    auto* edit = static_cast<QPlainTextEdit*>(dialog.controlWidget(35));
+    edit->setFocus();
+    std::atomic<bool> loaded{false};
+    std::function<void()> load = [&] {
+        dialog.edit.setText(text);
+        loaded = true;
+    };
+    dialog.post(WM_USER + 50, reinterpret_cast<uintptr_t>(&load), 0);
+    bool typed = false;
+    ASSERT_TRUE(spinUntil([&] {
+        if (!typed && !loaded && edit->isReadOnly()) {   // the pieces are going over
+            QTest::keyClicks(edit, "Ciao");
+            QTest::keyClick(edit, Qt::Key_Return);
+            typed = true;
+        }
+        return loaded.load();
+    }, 20000));
+    ASSERT_TRUE(typed) << "the load ended before a key could be typed";
+    spinFor(30);
+    const QString shown = edit->toPlainText();
+    EXPECT_TRUE(shown.startsWith("Ciao\nriga 0\n")) << shown.left(40).toStdString();
+    const auto lines = static_cast<qsizetype>(std::count(big.begin(), big.end(), '\n'));
+    EXPECT_EQ(shown.size(), static_cast<qsizetype>(big.size()) - lines + 5);
+    EXPECT_TRUE(edit->document()->isModified());   // the user's keys are an edit
+    // ... of their own: undoing them leaves the loaded text, which is no edit.
+    EXPECT_TRUE(edit->document()->isUndoAvailable());
+    while (edit->document()->isUndoAvailable()) edit->undo();
+    EXPECT_EQ(edit->toPlainText().size(), static_cast<qsizetype>(big.size()) - lines);
+}
+
 TEST_F(Controls, RightPressOnTheListViewKeepsASelectionItBelongsTo) {
     onDialogThread([&] {
         dialog.view.insertColumn(0, "Oggetto", 100, false);
