@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -137,11 +138,27 @@ void appendText(QWidget* w, const QString& text) {
         QString t = text;
         // A read-only log keeps no undo history of what it was given.
         if (e->isReadOnly() && e->document()->isUndoRedoEnabled()) e->document()->setUndoRedoEnabled(false);
+        // The reader's caret and view stay where they are, unless the caret
+        // was at the end: then it follows the new text, and the view with it.
+        const QTextCursor before = e->textCursor();
+        const bool follow = !before.hasSelection() && before.atEnd();
+        const int anchor = before.anchor(), position = before.position();
+        const int vertical = e->verticalScrollBar()->value(), horizontal = e->horizontalScrollBar()->value();
         QTextCursor c(e->document());
         c.movePosition(QTextCursor::End);
         c.insertText(t.replace("\r\n", "\n"));
-        e->moveCursor(QTextCursor::End);
-        e->ensureCursorVisible();
+        if (follow) {
+            e->moveCursor(QTextCursor::End);
+            e->ensureCursorVisible();
+            return;
+        }
+        // A selection up to the old end would otherwise grow over the new text.
+        QTextCursor kept(e->document());
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
+        e->setTextCursor(kept);
+        e->verticalScrollBar()->setValue(vertical);
+        e->horizontalScrollBar()->setValue(horizontal);
         return;
     }
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(e->text() + text);

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -649,6 +651,44 @@ TEST_F(Framework, MultiLineEditCountsLineBreaksAsCrLf) {
     EXPECT_EQ(text.text(), "ab\r\nx\r\ny\r\nRegistro: fine");
     text.setSelection(0, -1);
     EXPECT_EQ(text.selectedText(), "ab\r\nx\r\ny\r\nRegistro: fine");
+    d.destroy();
+}
+
+TEST_F(Framework, AppendingToALogKeepsTheReadersCaretUnlessItWasAtTheEnd) {
+    Dialog d;
+    ASSERT_EQ(d.createFromResource(nullptr, nullptr, kResizable), 0);
+    d.show();
+    Control log;
+    ASSERT_EQ(log.attach(&d, 20), 0);
+    auto* edit = qobject_cast<QPlainTextEdit*>(log.widget());
+    ASSERT_NE(edit, nullptr);
+    edit->setReadOnly(true);
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "riga " + std::to_string(i) + "\r\n";
+    log.setText(lines);
+    QScrollBar* bar = edit->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // A selection near the top, scrolled there: both stay.
+    log.setSelection(0, 6);
+    bar->setValue(3);
+    log.appendText("nuova\r\n");
+    EXPECT_EQ(log.selectionStart(), 0);
+    EXPECT_EQ(log.selectionEnd(), 6);
+    EXPECT_EQ(bar->value(), 3);
+    // A selection that reaches the end is not stretched over the new line.
+    const int end = log.textLength();
+    log.setSelection(end - 7, end);
+    log.appendText("altra\r\n");
+    EXPECT_EQ(log.selectionStart(), end - 7);
+    EXPECT_EQ(log.selectionEnd(), end);
+    // The caret at the end follows the log, and the view with it.
+    log.setSelection(log.textLength(), log.textLength());
+    bar->setValue(0);
+    log.appendText("ultima");
+    EXPECT_EQ(log.selectionStart(), log.textLength());
+    EXPECT_EQ(log.selectionEnd(), log.textLength());
+    EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect()));
     d.destroy();
 }
 
