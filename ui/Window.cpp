@@ -12,6 +12,7 @@
 #include "ui/Cp1252.h"
 #include "ui/Utf8Text.h"
 #include "ui/GuiThread.h"
+#include "ui/ShowAgain.h"
 #include "ui/WidgetText.h"
 #include "ui/WindowRegistry.h"
 
@@ -281,8 +282,10 @@ String Window::comboItemText(int index) const {
 void Window::show() {
     gui::invoke([&] {
         if (!widget()) return;
-        widget()->show();
-        if (widget()->isWindow()) widget()->showNormal();
+        if (widget()->isWindow())
+            gui::showAgain(widget());
+        else
+            widget()->show();
     });
 }
 
@@ -374,7 +377,13 @@ void Window::showWindow(int command) {
         case SW_SHOWMINIMIZED: case SW_MINIMIZE: w->showMinimized(); break;
         case SW_SHOWMAXIMIZED: w->showMaximized(); break;
         case SW_SHOW: w->show(); break;
-        default: w->showNormal(); break;
+        default:
+            // A shown window is restored; a hidden or minimised one comes back as it was.
+            if (!w->isVisible() || w->isMinimized())
+                gui::showAgain(w);
+            else
+                w->showNormal();
+            break;
         }
     });
 }

@@ -4,7 +4,15 @@
 #include <QWidget>
 #include <QWindow>
 #include "ui/GuiThread.h"
+#include "ui/ShowAgain.h"
 #include "ui/Window.h"
+
+void gui::showAgain(QWidget* w) {
+    if (w->windowState() & Qt::WindowMaximized)
+        w->showMaximized();   // also ends a minimised state
+    else
+        w->showNormal();
+}
 
 void Window::raise() {
     gui::invoke([&] {
@@ -16,7 +24,7 @@ void Window::bringToFront() {
     gui::invoke([&] {
         QWidget* w = widget() ? widget()->window() : nullptr;
         if (!w) return;
-        if (w->isMinimized() || !w->isVisible()) w->showNormal();
+        if (w->isMinimized() || !w->isVisible()) gui::showAgain(w);
         w->raise();
         w->activateWindow();
     });

@@ -170,6 +170,38 @@ TEST_F(WindowState, ShowHideTopmostAndForegroundFromAnyThread) {
     });
 }
 
+TEST_F(WindowState, AWindowHiddenWhileMaximisedComesBackMaximised) {
+    // Every way of bringing a hidden window back (the tray, a summons, a
+    // second start) shows it as it was hidden; a restore of a shown window
+    // still makes it normal.
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"show", [&] { dialog.show(); }},
+        {"SW_SHOWNORMAL", [&] { dialog.showWindow(SW_SHOWNORMAL); }},
+        {"bringToFront", [&] { dialog.bringToFront(); }},
+    };
+    for (const auto& [name, bringBack] : ways) {
+        fromPlainThread([&] { dialog.showWindow(SW_SHOWMAXIMIZED); });
+        ASSERT_TRUE(spinUntil([&] { return dialog.widget()->isMaximized(); })) << name;
+        fromPlainThread([&] {
+            dialog.hide();
+            bringBack();
+        });
+        EXPECT_TRUE(dialog.widget()->isVisible()) << name;
+        EXPECT_TRUE(dialog.widget()->isMaximized()) << name;
+    }
+    // Hidden while minimised from a maximised state: back maximised, not minimised.
+    fromPlainThread([&] { dialog.showWindow(SW_SHOWMINIMIZED); });
+    ASSERT_TRUE(spinUntil([&] { return dialog.widget()->isMinimized(); }));
+    fromPlainThread([&] {
+        dialog.hide();
+        dialog.show();
+    });
+    EXPECT_FALSE(dialog.widget()->isMinimized());
+    EXPECT_TRUE(dialog.widget()->isMaximized());
+    fromPlainThread([&] { dialog.showWindow(SW_SHOWNORMAL); });   // shown: a restore
+    EXPECT_FALSE(dialog.widget()->isMaximized());
+}
+
 namespace {
 // Print dialogs that answer at once: the printer writes a PDF file.
 class FakePrintDialogs : public print::PrintDialogs {
