@@ -1,7 +1,6 @@
 #include "ui/IconAnimator.h"
 
 #include <chrono>
-#include <thread>
 #include "ui/GuiThread.h"
 #include "ui/Icons.h"
 
@@ -31,17 +30,26 @@ QIcon IconAnimator::frameIcon(int index) const {
 
 void IconAnimator::showFrame(int index) { current_ = index; }
 
+int32_t IconAnimator::requestStop() {
+    {
+        // Under the lock, so the flag cannot fall between the thread's check
+        // and its wait.
+        std::lock_guard<std::mutex> hold(mutex_);
+        Thread::requestStop();
+    }
+    stopped_.notify_all();
+    return 0;
+}
+
 void IconAnimator::run() {
     if (frameCount() == 0) return;
     while (!isStopRequested()) {
         const int index = current_;
         showFrame(index);
-        int duration;
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            duration = frames_[static_cast<size_t>(index)].durationMs;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(duration));
-        current_ = (index + 1) % frameCount();
+        std::unique_lock<std::mutex> hold(mutex_);
+        const int duration = frames_[static_cast<size_t>(index)].durationMs;
+        // A stop during the frame ends it: closing a window never waits for it.
+        if (stopped_.wait_for(hold, std::chrono::milliseconds(duration), [this] { return isStopRequested(); })) return;
+        current_ = (index + 1) % static_cast<int>(frames_.size());
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Icon animation on a thread of its own: each frame is shown for its
 // duration, round and round, until a stop is requested (the thread ends
-// after the current frame's sleep). The frame index is kept between runs;
+// at once: a stop cuts the current frame short). The frame index is kept between runs;
 // callers show the frame they want after stopping.
 
 #include <QIcon>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 #include "base/Thread.h"
@@ -18,6 +19,8 @@ public:
     int currentFrame() const { return current_; }
     virtual void showFrame(int index);
     QIcon frameIcon(int index) const;
+    // Wakes the thread from its frame at once.
+    int32_t requestStop() override;
 
 protected:
     void run() override;
@@ -28,6 +31,7 @@ private:
         int durationMs;
     };
     mutable std::mutex mutex_;
+    std::condition_variable stopped_;   // notified under mutex_ by requestStop
     std::vector<Frame> frames_;
     std::atomic<int> current_{0};
 };

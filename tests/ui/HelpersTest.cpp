@@ -427,6 +427,17 @@ TEST_F(Helpers, IconAnimatorsCycleTheirFramesAndKeepTheIndex) {
     EXPECT_TRUE(kept == 0 || kept == 1);
 }
 
+TEST_F(Helpers, AStopEndsTheAnimatorWithoutWaitingForTheFrame) {
+    // A window closing stops its animation; a long frame must not hold it.
+    CountingAnimator slow;
+    slow.addFrame(101, 10000);
+    ASSERT_EQ(slow.start(), 0);
+    ASSERT_TRUE(gui::waitUntil([&] { return slow.shown.load() >= 1; }, 2000));
+    slow.stopAndWait(2000);
+    EXPECT_FALSE(slow.isRunning());
+    EXPECT_TRUE(gui::waitUntil([&] { return !slow.threadAlive(); }, 2000));
+}
+
 TEST_F(Helpers, TrayIconTipAndFramesWithoutANotificationArea) {
     TaskBarIcon tray;
     EXPECT_FALSE(TaskBarIcon::isAvailable());   // offscreen: the main window shows itself instead
