@@ -1,5 +1,6 @@
 #include "ui/PrintService.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QScreen>
@@ -8,7 +9,6 @@
 #include <QPrinter>
 #include <QTextDocument>
 #include <QWidget>
-#include <atomic>
 #include <memory>
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
@@ -58,10 +58,28 @@ QWidget* parentOf(Window* owner) { return owner && owner->widget() ? owner->widg
 struct Job {
     explicit Job(Window* owner) : wait(owner && owner->isOwnerThread() ? owner->ownerLoop() : nullptr) {}
     ModalWait wait;
-    std::unique_ptr<QPrinter> printer;   // made on the GUI thread
+    // Made on the GUI thread, set up by the dialog there; the caller's
+    // thread prints on it once the dialog has ended.
+    std::unique_ptr<QPrinter> printer;
     QString title, html;
-    std::atomic<bool> printed{false};
+    // The preview's page, read on the caller's thread and handed to the GUI
+    // thread, which paints it and deletes it when the preview ends.
+    QTextDocument* document = nullptr;
 };
+
+// The page read from its HTML, on the calling thread.
+std::unique_ptr<QTextDocument> pageDocument(const QString& title, const QString& html) {
+    auto document = std::make_unique<QTextDocument>();
+    document->setMetaInformation(QTextDocument::DocumentTitle, title);
+    document->setHtml(html);
+    return document;
+}
+
+bool printDocument(QPrinter& printer, const QString& title, const QTextDocument& document) {
+    if (printer.docName().isEmpty()) printer.setDocName(title);
+    document.print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
 
 }  // namespace
 
@@ -73,12 +91,7 @@ String htmlFromText(const String& text, bool fixedPitch) {
 }
 
 bool render(QPrinter& printer, const QString& title, const QString& html) {
-    QTextDocument document;
-    document.setMetaInformation(QTextDocument::DocumentTitle, title);
-    document.setHtml(html);
-    if (printer.docName().isEmpty()) printer.setDocName(title);
-    document.print(&printer);
-    return printer.printerState() != QPrinter::Error;
+    return printDocument(printer, title, *pageDocument(title, html));
 }
 
 bool printPage(Window* owner, const String& title, const String& html) {
@@ -89,24 +102,35 @@ bool printPage(Window* owner, const String& title, const String& html) {
         job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         job->printer->setDocName(job->title);
         dialogs().choosePrinter(parentOf(owner), *job->printer, [job](bool accepted) {
-            if (job->wait.isFinished()) return;   // an answer after the end
-            if (accepted) job->printed = render(*job->printer, job->title, job->html);
-            if (!job->wait.isFinished()) job->wait.finish(job->printed ? 1 : 0);
+            if (!job->wait.isFinished()) job->wait.finish(accepted ? 1 : 0);
         });
     });
-    return shown && job->wait.wait() == 1;
+    if (!shown || job->wait.wait() != 1) return false;
+    // Laying out and printing a long message takes a while: here, on the
+    // asking window's thread, while every window (this one too) goes on
+    // drawing itself and taking input.
+    return render(*job->printer, job->title, job->html);
 }
 
 bool previewPage(Window* owner, const String& title, const String& html) {
     auto job = std::make_shared<Job>(owner);
     job->title = toQt(title);
-    job->html = toQt(html);
+    // The preview draws its pages on the GUI thread; reading the HTML, the
+    // larger part of the work, is done here first.
+    std::unique_ptr<QTextDocument> document = pageDocument(job->title, toQt(html));
+    document->moveToThread(QCoreApplication::instance()->thread());   // only its own thread may give it away
     bool shown = gui::invoke([&] {
+        job->document = document.release();
         job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         job->printer->setDocName(job->title);
         dialogs().preview(
-            parentOf(owner), *job->printer, [job](QPrinter& p) { render(p, job->title, job->html); },
+            parentOf(owner), *job->printer,
+            [job](QPrinter& p) {
+                if (job->document) printDocument(p, job->title, *job->document);
+            },
             [job](bool) {
+                delete job->document;
+                job->document = nullptr;
                 if (!job->wait.isFinished()) job->wait.finish(1);
             });
     });
@@ -114,15 +138,11 @@ bool previewPage(Window* owner, const String& title, const String& html) {
 }
 
 bool printPageToPdf(const String& title, const String& html, const QString& path) {
-    bool ok = false;
-    const QString t = toQt(title), h = toQt(html);
-    gui::invoke([&] {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-        ok = render(printer, t, h);
-    });
-    return ok;
+    // On the calling thread: a long page does not hold the GUI thread.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return render(printer, toQt(title), toQt(html));
 }
 
 void setPrintDialogs(PrintDialogs* d) { installed = d; }

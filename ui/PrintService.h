@@ -29,7 +29,8 @@ bool previewPage(Window* owner, const String& title, const String& html);
 // Without a dialog: the page as a PDF file (printing to a file). True when written.
 bool printPageToPdf(const String& title, const String& html, const QString& path);
 
-// Renders the page on a printer set up by the caller (GUI thread).
+// Renders the page on a printer set up by the caller, on the calling thread
+// (printing lays the whole page out: keep it off the GUI thread).
 bool render(QPrinter& printer, const QString& title, const QString& html);
 
 // The dialogs, replaceable for tests. Both run on the GUI thread and call

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <atomic>
 #include <csignal>
+#include <sys/stat.h>
 #include <mutex>
 #include <thread>
 #include <gtest/gtest.h>
@@ -259,6 +260,64 @@ TEST(PrintService, PrintsAndPreviewsFromAWindowThread) {
     const QString direct = dir.filePath("diretta.pdf");
     EXPECT_TRUE(print::printPageToPdf("Messaggio", html, direct));
     EXPECT_GT(pdfSize(direct), 0);
+}
+
+namespace {
+// A print dialog that the test answers later, from the GUI thread; the
+// printer writes a PDF file to the given path.
+class AnsweredLater : public print::PrintDialogs {
+public:
+    QString path;
+    std::function<void(bool)> answer;
+    void choosePrinter(QWidget*, QPrinter& printer, std::function<void(bool)> done) override {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        answer = std::move(done);
+    }
+    void preview(QWidget*, QPrinter&, std::function<void(QPrinter&)>, std::function<void(bool)> done) override { done(false); }
+};
+}  // namespace
+
+TEST(PrintService, TheGuiThreadIsFreeWhileALongPageIsPrinted) {
+    // The printer is a pipe: nothing can be printed until someone reads it.
+    // The GUI thread reads only after its answer to the dialog returned, so
+    // the page must be laid out and printed elsewhere (the asking thread).
+    guiTestLoop();
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("stampante");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    AnsweredLater dialogs;
+    dialogs.path = pipe;
+    print::setPrintDialogs(&dialogs);
+    std::string body;
+    for (int i = 0; i < 2000; ++i) body += "Riga " + std::to_string(i) + " del messaggio\r\n";
+    const String html = print::htmlFromText(body, false);
+    std::atomic<int> result{-1};
+    Background job([&] { result = print::printPage(nullptr, "Messaggio", html) ? 1 : 0; });
+    ASSERT_TRUE(spinUntil([&] { return bool(dialogs.answer); }));
+
+    std::atomic<bool> answered{false}, readerStarted{false}, readerDone{false};
+    QByteArray pdf;
+    std::thread reader([&] {
+        // Reads once the answer returned; should it never return (the GUI
+        // thread printing into the pipe), reads after a while to free it.
+        for (int i = 0; i < 1000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        readerStarted = true;
+        QFile f(pipe);
+        if (f.open(QIODevice::ReadOnly)) pdf = f.readAll();
+        readerDone = true;
+    });
+    dialogs.answer(true);
+    const bool returnedBeforeThePrinting = !readerStarted;
+    answered = true;
+    EXPECT_TRUE(spinUntil([&] { return readerDone.load(); }, 30000));
+    reader.join();
+    EXPECT_TRUE(returnedBeforeThePrinting);
+    ASSERT_TRUE(job.waitDone(30000));
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    print::setPrintDialogs(nullptr);
 }
 
 TEST_F(WindowState, APrintDialogGoneWithItsOwnerEndsTheWait) {
