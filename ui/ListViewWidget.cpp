@@ -24,6 +24,11 @@ void ListViewWidget::insertColumnWidth(int column, int width, bool isPercent) {
     if (column < 0) return;
     if (static_cast<size_t>(column) > percents_.size()) percents_.resize(static_cast<size_t>(column), -1);
     percents_.insert(percents_.begin() + column, isPercent ? width : -1);
+    // A last column given as a share takes the rest of the list's width, now
+    // and as the list grows: the shares of a window seldom add up to the
+    // whole (nor do the pixels after rounding), and the header would show an
+    // empty stretch beyond it. A last column of fixed pixels keeps them.
+    header()->setStretchLastSection(percents_.back() >= 0);
     if (!isPercent) header()->resizeSection(column, width);
     else applyWidth(column);
 }

@@ -5,7 +5,8 @@
 // list keeps the percentages and applies them when it is first shown, when
 // its real width is known (windows add their columns before that, in
 // onInitDialog); a column added to a list already shown gets its width at
-// once. Later resizes keep the widths the user sees.
+// once. Later resizes keep the widths the user sees, except that a last
+// column given in percent fills the rest of the list's width.
 #include <QTreeView>
 #include <vector>
 #include "ui/ListViewModel.h"

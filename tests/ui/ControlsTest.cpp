@@ -453,6 +453,40 @@ TEST(ListViewColumns, PercentagesFollowTheRealWidthAtTheFirstShow) {
     thread.stopAndWait(3000);
 }
 
+TEST(ListViewColumns, ALastColumnGivenAsAShareFillsTheRestOfTheWidth) {
+    // Shares that do not add up to the whole (a mailbox's 96 %) leave no
+    // empty header beyond the last column, at the first show or wider.
+    guiTestLoop();
+    addResources();
+    struct SharesDialog : Dialog {
+        ListView view;
+        bool onInitDialog() override {
+            view.attach(this, 30);
+            for (int c = 0; c < 4; ++c) view.insertColumn(c, "C", c == 1 ? 35 : 20, true);
+            return Dialog::onInitDialog();
+        }
+    } dialog;
+    std::atomic<bool> shown{false};
+    BodyThread thread([&](BodyThread& self) {
+        dialog.createFromResource(&self, nullptr, 9011);
+        dialog.show();
+        shown = true;
+        self.pump();
+        dialog.destroy();
+    });
+    thread.start();
+    ASSERT_TRUE(spinUntil([&] { return shown.load() && dialog.widget() && dialog.widget()->isVisible(); }));
+    auto* v = dynamic_cast<ListViewWidget*>(dialog.controlWidget(30));
+    auto columnsEnd = [&] { return v->header()->sectionViewportPosition(3) + v->header()->sectionSize(3); };
+    EXPECT_EQ(v->header()->sectionSize(0), 20 * v->viewport()->width() / 100);
+    EXPECT_EQ(columnsEnd(), v->viewport()->width());
+    const int before = v->viewport()->width();
+    v->resize(v->width() + 120, v->height());   // as an anchored list does when its window grows
+    EXPECT_TRUE(spinUntil([&] { return columnsEnd() == v->viewport()->width() && v->viewport()->width() > before; }))
+        << columnsEnd() << " " << v->viewport()->width();
+    thread.stopAndWait(3000);
+}
+
 TEST_F(Controls, ComboBoxHeightIsOneLineAndNumberEditsTakeDigitsOnly) {
     auto* combo = static_cast<QComboBox*>(dialog.controlWidget(32));
     QWidget* below = dialog.controlWidget(36);
