@@ -75,7 +75,7 @@ TEST(KillDuringMove, EveryMessageIsOnTheServerOrWholeInTheFolder) {
     int killedMidway = 0, sideFilesLeft = 0;
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         SCOPED_TRACE(iteration);
-        maildir.clear();
+        maildir.clearMessages();
         std::vector<std::string> messages;
         int64_t total = 0;
         for (int i = 0; i < kMessages; ++i) {

@@ -25,8 +25,16 @@ public:
 
     // Removes every message and Dovecot's own index files.
     void clear() {
-        for (const char* sub : {"cur", "new", "tmp"}) removeFilesIn(root_ + "/" + sub, "");
+        clearMessages();
         removeFilesIn(root_, "dovecot");
+    }
+    // Removes every message but keeps Dovecot's list of the numbers it gave
+    // them, so messages added next get new numbers. For a test whose last
+    // session may still be ending in the server (its client killed after a
+    // QUIT): that session expunges by number, and with the list gone it
+    // would number the new messages afresh and expunge those.
+    void clearMessages() {
+        for (const char* sub : {"cur", "new", "tmp"}) removeFilesIn(root_ + "/" + sub, "");
     }
     // Adds a message; messages are numbered by the server in the order added.
     void add(const std::string& content) {
