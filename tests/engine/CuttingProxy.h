@@ -4,56 +4,38 @@
 // `trigger`, only `budget` more bytes of the server's answer pass, then both
 // sides are closed. One connection at a time, on a port of its own.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
 
-#include "tests/support/LoopbackListener.h"
+#include "tests/support/LoopbackServer.h"
 
 class CuttingProxy {
 public:
     CuttingProxy(const std::string& host, int port, std::string trigger, size_t budget)
-        : host_(host), port_(port), trigger_(std::move(trigger)), budget_(budget) {
-        listener_ = listenOnLoopback(&listenPort_);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~CuttingProxy() {
-        stop_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    int port() const { return listenPort_; }
+        : host_(host), port_(port), trigger_(std::move(trigger)), budget_(budget),
+          server_([this](int client) { serve(client); }, LoopbackServer::Connections::UntilStopped) {}
+    int port() const { return server_.port(); }
     bool cut() const { return cut_; }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
-            int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(port_));
-            ::inet_pton(AF_INET, host_.c_str(), &address.sin_addr);
-            if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) relay(client, server);
+    void serve(int client) {
+        int server = connectToLoopback(port_, host_.c_str());
+        if (server >= 0) {
+            relay(client, server);
             ::close(server);
-            ::close(client);
         }
+        ::close(client);
     }
     void relay(int client, int server) {
         std::string commandLine;
         bool triggered = false;
         size_t left = budget_;
         char buffer[16384];
-        while (!stop_) {
+        while (!server_.stopping()) {
             pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(p, 2, 100) <= 0) continue;
             if (p[0].revents) {
@@ -83,9 +65,6 @@ private:
     int port_;
     std::string trigger_;
     size_t budget_;
-    int listener_ = -1;
-    int listenPort_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<bool> cut_{false};
-    std::thread thread_;
+    LoopbackServer server_;   // last: its thread uses the members above
 };

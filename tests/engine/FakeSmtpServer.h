@@ -3,32 +3,27 @@
 // commands and the DATA text it receives, and can stop answering once the
 // text has ended (a server that hangs after the final dot).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/LoopbackListener.h"
+#include "tests/support/LoopbackServer.h"
 
 class FakeSmtpServer {
 public:
-    explicit FakeSmtpServer(bool hangAfterText) : hang_(hangAfterText) {
-        listener_ = listenOnLoopback(&port_);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FakeSmtpServer() {
-        stop_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    int port() const { return port_; }
+    explicit FakeSmtpServer(bool hangAfterText)
+        : hang_(hangAfterText),
+          server_(
+              [this](int client) {
+                  converse(client);
+                  ::close(client);
+              },
+              LoopbackServer::Connections::UntilStopped) {}
+    int port() const { return server_.port(); }
     bool textEnded() const { return textEnded_; }
     std::vector<std::string> commands() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -40,16 +35,6 @@ public:
     }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
-            converse(client);
-            ::close(client);
-        }
-    }
     bool say(int client, const std::string& line) {
         std::string out = line + "\r\n";
         return ::send(client, out.data(), out.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
@@ -59,7 +44,7 @@ private:
         std::string pending;
         bool inText = false;
         char buffer[8192];
-        while (!stop_) {
+        while (!server_.stopping()) {
             pollfd p{client, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
             ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -95,12 +80,9 @@ private:
     }
 
     bool hang_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<bool> textEnded_{false};
     std::mutex lock_;
     std::vector<std::string> commands_;
     std::string text_;
-    std::thread thread_;
+    LoopbackServer server_;   // last: its thread uses the members above
 };

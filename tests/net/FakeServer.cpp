@@ -1,10 +1,7 @@
 #include "tests/net/FakeServer.h"
 
-#include "tests/support/LoopbackListener.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,30 +65,16 @@ void FakeConnection::close() {
     fd_ = -1;
 }
 
-FakeServer::FakeServer(std::function<void(FakeConnection&)> script) {
-    listener_ = listenOnLoopback(&port_);
-    thread_ = std::thread([this, script] {
-        int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0) return;
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        FakeConnection connection(fd);
-        script(connection);
-        connection.close();
-        std::lock_guard<std::mutex> hold(lock_);
-        received_ = connection.received;
-    });
-}
-
-void FakeServer::join() {
-    if (thread_.joinable()) thread_.join();
-}
-
-FakeServer::~FakeServer() {
-    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
-    join();
-    if (listener_ >= 0) ::close(listener_);
-}
+FakeServer::FakeServer(std::function<void(FakeConnection&)> script)
+    : server_(
+          [this, script = std::move(script)](int fd) {
+              FakeConnection connection(fd);
+              script(connection);
+              connection.close();
+              std::lock_guard<std::mutex> hold(lock_);
+              received_ = connection.received;
+          },
+          LoopbackServer::Connections::One) {}
 
 std::string FakeServer::received() {
     join();

@@ -1,11 +1,12 @@
 #pragma once
 // A small scripted server on 127.0.0.1 for replies a real server will not
-// give: the script runs on its own thread against the first connection.
+// give: the script runs on the server's thread against the first connection.
 
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include "tests/support/LoopbackServer.h"
 
 class FakeConnection {
 public:
@@ -35,16 +36,13 @@ private:
 class FakeServer {
 public:
     explicit FakeServer(std::function<void(FakeConnection&)> script);
-    ~FakeServer();
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
     // Waits until the script has finished; then received() is complete.
-    void join();
+    void join() { server_.join(); }
     std::string received();
 
 private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex lock_;
     std::string received_;
+    LoopbackServer server_;   // last: its thread uses the members above
 };

@@ -28,6 +28,7 @@
 #include "tests/net/FakeServer.h"
 #include "tests/net/ServerHelpers.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -163,61 +164,47 @@ private:
 // Relays one connection to `port` and keeps what the client sent.
 class RecordingRelay {
 public:
-    explicit RecordingRelay(int targetPort) {
-        listener_ = listenOnLoopback(&port_);
-        thread_ = std::thread([this, targetPort] {
-            int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(targetPort));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                ::close(client);
-                ::close(server);
-                return;
-            }
-            pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            char chunk[65536];
-            for (;;) {
-                if (::poll(fds, 2, 10000) <= 0) break;
-                if (fds[0].revents) {
-                    ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-                    if (n <= 0) break;
-                    {
-                        std::lock_guard<std::mutex> hold(lock_);
-                        sent_.append(chunk, static_cast<size_t>(n));
-                    }
-                    ::send(server, chunk, static_cast<size_t>(n), MSG_NOSIGNAL);
-                }
-                if (fds[1].revents) {
-                    ssize_t n = ::recv(server, chunk, sizeof chunk, 0);
-                    if (n <= 0) break;
-                    ::send(client, chunk, static_cast<size_t>(n), MSG_NOSIGNAL);
-                }
-            }
-            ::close(client);
-            ::close(server);
-        });
-    }
-    ~RecordingRelay() {
-        ::shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
+    explicit RecordingRelay(int targetPort)
+        : server_([this, targetPort](int client) { relay(client, targetPort); }, LoopbackServer::Connections::One) {}
+    int port() const { return server_.port(); }
     std::string sent() {
         std::lock_guard<std::mutex> hold(lock_);
         return sent_;
     }
 
 private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
+    void relay(int client, int targetPort) {
+        int server = connectToLoopback(targetPort);
+        if (server < 0) {
+            ::close(client);
+            return;
+        }
+        pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        char chunk[65536];
+        for (;;) {
+            if (::poll(fds, 2, 10000) <= 0) break;
+            if (fds[0].revents) {
+                ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+                if (n <= 0) break;
+                {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    sent_.append(chunk, static_cast<size_t>(n));
+                }
+                ::send(server, chunk, static_cast<size_t>(n), MSG_NOSIGNAL);
+            }
+            if (fds[1].revents) {
+                ssize_t n = ::recv(server, chunk, sizeof chunk, 0);
+                if (n <= 0) break;
+                ::send(client, chunk, static_cast<size_t>(n), MSG_NOSIGNAL);
+            }
+        }
+        ::close(client);
+        ::close(server);
+    }
+
     std::mutex lock_;
     std::string sent_;
+    LoopbackServer server_;   // last: its thread uses the members above
 };
 
 }  // namespace
