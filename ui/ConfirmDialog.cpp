@@ -5,6 +5,7 @@
 #include "ui/Cp1252.h"
 #include "ui/GuiThread.h"
 #include "ui/Icons.h"
+#include "ui/Utf8Text.h"
 
 namespace {
 constexpr int kCheck = 1006, kMessage = 1007, kIcon = 1008;
@@ -39,6 +40,15 @@ void ConfirmDialog::setCheckBox(bool ticked, const String& text) {
             box->setText(t);
             box->setVisible(!t.isEmpty());
         }
+    });
+}
+
+void ConfirmDialog::setTextsUtf8(const String& message, const String& checkText) {
+    setItemTextUtf8(kMessage, message);
+    QString t = toQtUtf8(checkText);
+    gui::invoke([&] {
+        if (auto* box = qobject_cast<QCheckBox*>(controlWidget(kCheck)))
+            if (!box->text().isEmpty()) box->setText(t);   // a box set to show by setCheckBox
     });
 }
 

@@ -10,5 +10,9 @@ public:
     bool onInitDialog() override;
     // The check box shows only when the text is not empty.
     void setCheckBox(bool ticked, const String& text);
+    // The question and the check box's text (when setCheckBox made it show)
+    // as message text, UTF-8 (ui/Utf8Text.h): for questions that name a
+    // message's sender.
+    void setTextsUtf8(const String& message, const String& checkText);
     bool isChecked() const;
 };

@@ -7,13 +7,11 @@
 #include "engine/FolderAccess.h"
 #include "engine/MailboxAccess.h"
 #include "mail/DisplayText.h"
-#include "ui/Cp1252.h"
 #include "ui/FileRunner.h"
 #include "ui/FontChoice.h"
 #include "ui/Menu.h"
 #include "ui/RequestDialog.h"
 #include "ui/SelectionDialog.h"
-#include "ui/Utf8Text.h"
 #include "ui/VirtualKeys.h"
 #include "windows/AppServices.h"
 #include "windows/mailbox/MessageWindowLauncher.h"
@@ -141,10 +139,9 @@ void MailboxWindow::reply() {
     int32_t kind = OpenKind::ReplySender;
     if (replyToDiffers(*row)) {
         bool toReplyTo = false;
-        // The addresses are display text; the question is the program's own
-        // (a character Windows-1252 lacks shows "?").
-        if (!confirm("Il mittente e' " + fromQt(toQtUtf8(row->from())) + ". Rispondere?", ConfirmDialog::Question,
-                     "&Rispondere a " + fromQt(toQtUtf8(row->replyTo())) + ".", true, &toReplyTo))
+        // The addresses are display text (UTF-8), and so is the question.
+        if (!confirm("Il mittente e' " + String(row->from()) + ". Rispondere?", ConfirmDialog::Question,
+                     "&Rispondere a " + String(row->replyTo()) + ".", true, &toReplyTo, true))
             return;
         kind = toReplyTo ? OpenKind::ReplyTo : OpenKind::ReplySender;
     }

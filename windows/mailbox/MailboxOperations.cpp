@@ -19,12 +19,14 @@ int32_t clampSize(int64_t size) {
 }
 }  // namespace
 
-bool MailboxWindow::confirm(const String& text, int iconKind, const String& checkText, bool ticked, bool* checked) {
+bool MailboxWindow::confirm(const String& text, int iconKind, const String& checkText, bool ticked, bool* checked,
+                            bool messageText) {
     ConfirmDialog dialog;
-    if (dialog.create(ownerLoop(), this, text, iconKind) != 0)
+    if (dialog.create(ownerLoop(), this, messageText ? String() : text, iconKind) != 0)
         return false;
     if (!checkText.isEmpty())
         dialog.setCheckBox(ticked, checkText);
+    if (messageText) dialog.setTextsUtf8(text, checkText);
     bool ok = dialog.runModal() == IDOK;
     if (checked)
         *checked = dialog.isChecked();

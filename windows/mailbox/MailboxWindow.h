@@ -175,9 +175,10 @@ private:
     int32_t selectedNumber() const;   // the first selected row's message; 0: none
     int box(const String& text, const String& caption, uint32_t flags);
     // The confirm dialog; true for OK. With a check box text the box is
-    // shown, ticked as asked, and its state returned in *checked.
+    // shown, ticked as asked, and its state returned in *checked. With
+    // `messageText` the texts are UTF-8 (they name a message's sender).
     bool confirm(const String& text, int iconKind, const String& checkText = "", bool ticked = false,
-                 bool* checked = nullptr);
+                 bool* checked = nullptr, bool messageText = false);
     static bool replyToDiffers(const MailboxRow& row);
 
     // Registry events (a mailbox wants its window, the fonts changed) and

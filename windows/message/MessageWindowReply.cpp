@@ -29,10 +29,10 @@ void MessageWindow::reply(bool toAll) {
         mode = kMessageModeReply;
         if (!replyTo_.isEmpty() && !replyTo_.equalsIgnoreCase(forms_.recipientForm(sender, news_).view())) {
             ConfirmDialog ask;
-            if (ask.create(ownerLoop(), this, "Il mittente e' " + programText(sender) + ". Rispondere?",
-                           ConfirmDialog::Question) != 0)
-                return;
-            ask.setCheckBox(false, "&Rispondere a " + programText(replyTo_) + ".");
+            if (ask.create(ownerLoop(), this, "", ConfirmDialog::Question) != 0) return;
+            // The sender and the Reply-To are message text (UTF-8).
+            ask.setCheckBox(false, "&Rispondere a.");
+            ask.setTextsUtf8("Il mittente e' " + sender + ". Rispondere?", "&Rispondere a " + replyTo_ + ".");
             const int answer = ask.runModal();
             const bool toReplyTo = ask.isChecked();
             ask.destroy();

@@ -312,7 +312,7 @@ TEST_F(FolderWindow, OpeningLendsTheFolderFileAndGivesTheFileName) {
 
 TEST_F(FolderWindow, ReplyQuestionsChooseTheKindAndALongMessageMayOpenAsPreview) {
     put("Arrivo", 1, crlf({"From: =?ISO-8859-1?Q?Nicol=F2?= <mario@example.com>",
-                           "Reply-To: =?UTF-8?Q?Lista_Citt=C3=A0?= <lista@example.com>",
+                           "Reply-To: =?KOI8-R?B?89DJ08/L?= =?UTF-8?Q?_Citt=C3=A0?= <lista@example.com>",
                            "To: anna@example.com", "Subject: Con risposta altrove", ""}) + "Testo\r\n");
     put("Arrivo", 2, crlf({"From: Mario <mario@example.com>", "Reply-To: mario@EXAMPLE.com",
                            "To: anna@example.com, bruno@example.com", "Subject: A due", ""}) + "Testo\r\n");
@@ -329,8 +329,8 @@ TEST_F(FolderWindow, ReplyQuestionsChooseTheKindAndALongMessageMayOpenAsPreview)
     run.command(MailboxCommand::Reply);
     Confirmation seen;
     ASSERT_TRUE(answerConfirm(seen, true));
-    EXPECT_EQ(seen.text, "Il mittente e' Nicol\xF2 <mario@example.com>. Rispondere?");
-    EXPECT_EQ(seen.boxText, "&Rispondere a Lista Citt\xE0 <lista@example.com>.");
+    EXPECT_EQ(seen.textUtf8, "Il mittente e' Nicol\xC3\xB2 <mario@example.com>. Rispondere?");
+    EXPECT_EQ(seen.boxTextUtf8, "&Rispondere a \xD0\xA1\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA Citt\xC3\xA0 <lista@example.com>.");
     EXPECT_TRUE(seen.boxChecked);
     ASSERT_TRUE(loader.waitDone(1));
     EXPECT_EQ(loader.at(0).mode, kMessageModeReplyTo);

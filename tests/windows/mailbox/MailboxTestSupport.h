@@ -310,6 +310,7 @@ struct Confirmation {
     bool boxVisible = false;
     bool boxChecked = false;
     std::string boxText;
+    std::string textUtf8, boxTextUtf8;   // the same as UTF-8
 };
 
 inline bool answerConfirm(Confirmation& seen, bool ok, int tick = -1, int limitMs = 10000) {
@@ -321,6 +322,8 @@ inline bool answerConfirm(Confirmation& seen, bool ok, int tick = -1, int limitM
     seen.boxVisible = box && box->isVisible();
     seen.boxChecked = box && box->isChecked();
     seen.boxText = box ? fromQt(box->text()).str() : "";
+    seen.textUtf8 = label ? label->text().toStdString() : "";
+    seen.boxTextUtf8 = box ? box->text().toStdString() : "";
     if (tick >= 0 && box) box->setChecked(tick != 0);
     QTest::keyClick(childById<QPushButton>(w, ok ? 1 : 2), ok ? Qt::Key_Return : Qt::Key_Escape);
     return spinUntil([&] { return !visibleWindow("Conferma"); });
