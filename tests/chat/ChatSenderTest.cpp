@@ -9,6 +9,7 @@
 #include "config/AddressBook.h"
 #include "tests/chat/ChatTestSupport.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -24,20 +25,19 @@ struct Recorder : ChatProgress, ChatEcho {
     void echoSent(const String& t) override { std::lock_guard<std::mutex> h(mutex); echoes.push_back(t.str()); }
 };
 
-// Accepts one connection and keeps every byte until the peer closes.
-std::string captureOne(int listenFd) {
-    int fd = ::accept(listenFd, nullptr, nullptr);
+// Keeps every byte of one connection until the peer closes.
+std::string captureOne(int fd) {
     std::string bytes;
     char buffer[4096];
-    for (ssize_t n; fd >= 0 && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) bytes.append(buffer, size_t(n));
-    if (fd >= 0) ::close(fd);
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) bytes.append(buffer, size_t(n));
+    ::close(fd);
     return bytes;
 }
 
 TEST(ChatSender, WritesTheTextAndEndLineToTheContactsComputer) {
-    int port = 0;
-    int listenFd = listenOnLoopback(&port);
-    ASSERT_GE(listenFd, 0);
+    std::string captured;
+    LoopbackServer server([&](int fd) { captured = captureOne(fd); }, LoopbackServer::Connections::One);
+    int port = server.port();
     AddressBook book;
     book.add(new Contact{"Anna", "", "127.0.0.1", ""});
     Recorder r;
@@ -45,13 +45,10 @@ TEST(ChatSender, WritesTheTextAndEndLineToTheContactsComputer) {
     setup.book = &book;
     setup.sendPort = port;
     setup.echo = &r;
-    std::string captured;
-    std::thread server([&] { captured = captureOne(listenFd); });
     ChatSender sender("Anna", "Ciao\r\na domani", setup, &r);
     ASSERT_EQ(sender.start(), 0);
     server.join();
     sender.join();
-    ::close(listenFd);
     EXPECT_EQ(captured, "Ciao\r\na domani\r\n--EOF--\r\n");
     EXPECT_TRUE(sender.delivered());
     EXPECT_EQ(r.texts, (std::vector<std::string>{"Connessione in corso...", "Invio messaggio in corso...", "Messaggio inviato."}));

@@ -12,7 +12,7 @@
 #include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "tests/support/LoopbackListener.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/ui/GuiTestSupport.h"
 #include "tests/windows/chat/ChatTestApp.h"
 #include "ui/Notifications.h"
@@ -165,24 +165,8 @@ TEST_F(ChatWindowTest, ReloadingContactsKeepsTheTypedNameAndTheParticipants) {
 // Accepts connections and keeps each one's bytes.
 class CaptureServer {
 public:
-    CaptureServer() { fd_ = listenOnLoopback(&port); }
-    ~CaptureServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (fd_ >= 0) ::close(fd_);
-    }
-    void run(size_t connections) {
-        thread_ = std::thread([this, connections] {
-            for (size_t i = 0; i < connections && !stop_; ++i) {
-                int c = ::accept(fd_, nullptr, nullptr);
-                std::string bytes;
-                char buffer[4096];
-                for (ssize_t n; c >= 0 && (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;) bytes.append(buffer, size_t(n));
-                if (c >= 0) ::close(c);
-                std::lock_guard<std::mutex> hold(mutex_);
-                wires_.push_back(bytes);
-            }
-        });
+    CaptureServer() : server_([this](int c) { capture(c); }, LoopbackServer::Connections::UntilStopped) {
+        port = server_.port();
     }
     std::vector<std::string> wires() {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -191,17 +175,23 @@ public:
     int port = 0;
 
 private:
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    void capture(int c) {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;) bytes.append(buffer, size_t(n));
+        ::close(c);
+        std::lock_guard<std::mutex> hold(mutex_);
+        wires_.push_back(bytes);
+    }
+
     std::mutex mutex_;
     std::vector<std::string> wires_;
+    LoopbackServer server_;   // last: its thread uses the members above
 };
 
 TEST_F(ChatWindowTest, SendGoesToEverySelectedParticipantAndATypedName) {
     CaptureServer server;
     ASSERT_GT(server.port, 0);
-    server.run(3);
     open(server.port);
     window->show();
     incoming("Anna", "ciao");   // selects Anna

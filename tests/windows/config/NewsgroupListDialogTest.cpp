@@ -12,6 +12,7 @@
 #include <thread>
 #include "ConfigTestSupport.h"
 #include "LoopbackListener.h"
+#include "LoopbackServer.h"
 #include "TestServers.h"
 #include "config/NewsgroupList.h"
 #include "windows/config/NewsgroupListDialog.h"
@@ -172,21 +173,14 @@ namespace {
 // A server that lists `groups` groups, and may stop sending half way.
 class ListingServer {
 public:
-    ListingServer(int groups, bool cut) {
-        fd_ = listenOnLoopback(&port);
-        thread_ = std::thread([this, groups, cut] { serve(groups, cut); });
-    }
-    ~ListingServer() {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
+    ListingServer(int groups, bool cut)
+        : server_([groups, cut](int c) { serve(c, groups, cut); }, LoopbackServer::Connections::One) {
+        port = server_.port();
     }
     int port = 0;
 
 private:
-    void serve(int groups, bool cut) {
-        int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
+    static void serve(int c, int groups, bool cut) {
         auto say = [&](const std::string& s) { return ::send(c, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size()); };
         say("200 server ready\r\n");
         std::string in;
@@ -216,8 +210,8 @@ private:
         }
         ::close(c);
     }
-    int fd_ = -1;
-    std::thread thread_;
+
+    LoopbackServer server_;
 };
 
 }  // namespace
