@@ -8,6 +8,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QThread>
 #include <QWidget>
 #include <memory>
 #include "ui/Cp1252.h"
@@ -81,6 +82,20 @@ bool printDocument(QPrinter& printer, const QString& title, const QTextDocument&
     return printer.printerState() != QPrinter::Error;
 }
 
+// Runs work on a Qt thread of its own (the text layout needs Qt's timers,
+// which a plain thread lacks) while the caller keeps handling its loop's
+// messages, as it does during the dialogs; returns once the work is done.
+void runApart(Window* owner, const std::function<void()>& work) {
+    auto wait = std::make_shared<ModalWait>(owner && owner->isOwnerThread() ? owner->ownerLoop() : nullptr);
+    std::unique_ptr<QThread> worker(QThread::create([&work, wait] {
+        work();
+        wait->finish(1);
+    }));
+    worker->start();
+    wait->wait();
+    worker->wait();   // a quit that ended the wait early still waits for the page
+}
+
 }  // namespace
 
 String htmlFromText(const String& text, bool fixedPitch) {
@@ -106,19 +121,24 @@ bool printPage(Window* owner, const String& title, const String& html) {
         });
     });
     if (!shown || job->wait.wait() != 1) return false;
-    // Laying out and printing a long message takes a while: here, on the
-    // asking window's thread, while every window (this one too) goes on
-    // drawing itself and taking input.
-    return render(*job->printer, job->title, job->html);
+    // Laying out and printing a long message takes seconds: apart, while
+    // every window (this one too) goes on drawing itself and taking input.
+    bool printed = false;
+    runApart(owner, [&] { printed = render(*job->printer, job->title, job->html); });
+    return printed;
 }
 
 bool previewPage(Window* owner, const String& title, const String& html) {
     auto job = std::make_shared<Job>(owner);
     job->title = toQt(title);
-    // The preview draws its pages on the GUI thread; reading the HTML, the
-    // larger part of the work, is done here first.
-    std::unique_ptr<QTextDocument> document = pageDocument(job->title, toQt(html));
-    document->moveToThread(QCoreApplication::instance()->thread());   // only its own thread may give it away
+    // The preview draws its pages on the GUI thread; reading the HTML is
+    // done apart first.
+    std::unique_ptr<QTextDocument> document;
+    const QString page = toQt(html);
+    runApart(owner, [&] {
+        document = pageDocument(job->title, page);
+        document->moveToThread(QCoreApplication::instance()->thread());   // only its own thread may give it away
+    });
     bool shown = gui::invoke([&] {
         job->document = document.release();
         job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -138,11 +158,16 @@ bool previewPage(Window* owner, const String& title, const String& html) {
 }
 
 bool printPageToPdf(const String& title, const String& html, const QString& path) {
-    // On the calling thread: a long page does not hold the GUI thread.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    return render(printer, toQt(title), toQt(html));
+    // Apart: a long page holds neither the GUI thread nor the caller's loop.
+    const QString t = toQt(title), h = toQt(html);
+    bool ok = false;
+    runApart(nullptr, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        ok = render(printer, t, h);
+    });
+    return ok;
 }
 
 void setPrintDialogs(PrintDialogs* d) { installed = d; }

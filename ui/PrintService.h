@@ -30,7 +30,8 @@ bool previewPage(Window* owner, const String& title, const String& html);
 bool printPageToPdf(const String& title, const String& html, const QString& path);
 
 // Renders the page on a printer set up by the caller, on the calling thread
-// (printing lays the whole page out: keep it off the GUI thread).
+// (printing lays the whole page out: keep it off the GUI thread; the print
+// calls above run it on a Qt thread of their own).
 bool render(QPrinter& printer, const QString& title, const QString& html);
 
 // The dialogs, replaceable for tests. Both run on the GUI thread and call
