@@ -1,7 +1,8 @@
 // The chat window on real widgets: who gets selected as messages come in,
 // the history's lines, sending to every selected participant, the Delete
-// key, closing and the contact names.
+// key, the right button's menu, closing and the contact names.
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -147,6 +148,31 @@ TEST_F(ChatWindowTest, DeleteRemovesTheEntryUnderTheCaretOnlyInTheList) {
     QTest::keyClick(list, Qt::Key_Delete);
     settle();
     EXPECT_EQ(texts(window->participants().entries()), (Names{"Anna"}));
+}
+
+TEST_F(ChatWindowTest, TheRightButtonMenuIsForAParticipantOnly) {
+    // Below the last participant the menu would act on whoever has the caret.
+    open();
+    window->show();
+    auto* list = qobject_cast<QListWidget*>(control(chatids::kParticipants));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return window->widget()->isVisible(); }));
+    auto rightClick = [&](QPoint p) {
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, p);
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, p);
+        settle();
+    };
+    list->setCurrentRow(1, QItemSelectionModel::NoUpdate);   // the caret on Bruno
+    const QPoint below(5, list->visualItemRect(list->item(1)).bottom() + 20);
+    ASSERT_LT(below.y(), list->viewport()->height());
+    rightClick(below);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    rightClick(list->visualItemRect(list->item(0)).center());
+    QWidget* menu = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(texts(window->participants().entries()), (Names{"Anna", "Bruno"}));
 }
 
 TEST_F(ChatWindowTest, ReloadingContactsKeepsTheTypedNameAndTheParticipants) {
