@@ -34,7 +34,8 @@ int32_t AddressBook::findByEmail(std::string_view address) const {
 }
 
 String AddressBook::contactDisplayName(const String& text, bool useNamePart) const {
-    int open = text.find("<");
+    // The address is in the last brackets: a name may itself read "x <y@z>".
+    int open = text.rfind("<");
     String address = text;
     if (open >= 0) {
         int close = text.find(">", open + 1);

@@ -67,7 +67,8 @@ Signature* Configuration::findSignatureByEmail(std::string_view address) const {
 }
 
 String Configuration::senderDisplayName(const String& text) const {
-    int open = text.find("<");
+    // The address is in the last brackets: a name may itself read "x <y@z>".
+    int open = text.rfind("<");
     int close = open < 0 ? -1 : text.find(">", open + 1);
     if (open < 0 || close < 0) return text;
     String address = text.mid(open + 1, close - open - 1);

@@ -214,7 +214,7 @@ int32_t MailChecker::submitStored(int32_t n, Provider* provider, int64_t size) {
     // middle of DATA (a QUIT there would be taken as more text).
     if (stopRequested())
         return breakOff(client, kResultNegative, WorkerText::Interrupted);
-    if ((result = client.mailFrom(extractAddress(message.from))) != 0)
+    if ((result = client.mailFrom(extractAddress(message.rawFrom.isEmpty() ? message.from.view() : message.rawFrom.view()))) != 0)
         return refusedBy(client, result);
     for (LockedArray* list : {&message.recipients, &message.ccList, &message.bccList}) {
         for (int32_t i = 0; i < list->count(); ++i) {

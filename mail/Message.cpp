@@ -35,7 +35,15 @@ void Message::splitLists() {
     clearStringList(recipients);
     clearStringList(ccList);
     clearStringList(bccList);
-    splitAddressList(!to.isEmpty() ? to.view() : newsgroups.view(), recipients);
-    splitAddressList(cc.view(), ccList);
+    // A list is split as it stood in the header, before its encoded words are
+    // decoded: a comma a name decodes to separates nothing.
+    // A value set without its raw form is split as it is.
+    auto splitList = [](const String& raw, const String& value, LockedArray& list) {
+        if (!raw.isEmpty()) splitEncodedAddressList(raw.view(), list);
+        else splitAddressList(value.view(), list);
+    };
+    if (!to.isEmpty()) splitList(rawTo, to, recipients);
+    else splitAddressList(newsgroups.view(), recipients);
+    splitList(rawCc, cc, ccList);
     splitAddressList(bcc.view(), bccList);
 }

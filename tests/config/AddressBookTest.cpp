@@ -77,6 +77,9 @@ TEST(AddressBook, ContactDisplayName) {
         {"carla@example.it", true, "carla@example.it"},
         {"<carla@example.it>", true, "<carla@example.it>"},
         {"\"\" <carla@example.it>", true, "\"\" <carla@example.it>"},
+        // A name that itself reads "x <y>" does not borrow that contact's alias.
+        {"Mario <bruno@example.it> <mario@x.it>", false, "Mario <bruno@example.it> <mario@x.it>"},
+        {"\"Mario <bruno@example.it>\" <mario@x.it>", true, "Mario <bruno@example.it>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(book.contactDisplayName(c.text, c.useNamePart).str(), c.shown) << c.text << c.useNamePart;

@@ -57,6 +57,7 @@ TEST(ConfigurationModel, SenderDisplayName) {
         {"Anna <anna@example.it", "Anna <anna@example.it"},  // no ">"
         {"\"\" <x@y>", "\"\" <x@y>"},               // quotes only: empty, so the whole text
         {"Anna  <a@b>", "Anna "},                   // only one blank goes
+        {"\"Mio <me@example.it>\" <x@evil.it>", "Mio <me@example.it>"},   // a name is no identity
     };
     for (const Case& k : cases) EXPECT_EQ(c.senderDisplayName(k.text).str(), k.shown) << k.text;
 }

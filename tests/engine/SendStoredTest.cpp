@@ -37,6 +37,7 @@ struct Outgoing {
     std::string provider = "Locale";
     std::string sentFolder = "Inviata";
     std::string body;
+    std::string charset;   // of the text and the header words; empty: the default
 };
 
 std::string token() {
@@ -136,6 +137,7 @@ protected:
         StringStream source(text);
         Composition how;
         how.intoFolder = true;
+        how.charset = String(o.charset);
         EXPECT_TRUE(writeComposedMessage(message, source, *out, how));
         EXPECT_EQ(writer.close(), 0);
         return readFile(writer.path().str());
@@ -202,6 +204,33 @@ TEST_F(SendStored, MailReachesEveryRecipientWithoutPrivateLinesAndMovesToSent) {
         EXPECT_TRUE(hasHeaderLine(header, "X-Mailer: Ostravelia Kesto"));
         std::string body = copies[0].substr(copies[0].find("\r\n\r\n") + 4);
         EXPECT_EQ(body, o.body);
+    }
+}
+
+// A name with a comma, quoted (as the address book writes a contact so
+// named) or inside an encoded word (as the writer puts an 8-bit one), is one
+// recipient: the envelope takes the address of each whole entry.
+TEST_F(SendStored, NamesWithACommaReachTheirRecipients) {
+    Outgoing o;
+    o.to = "\"Rossi, Mario\" <engineuser@kesto.test>";
+    o.cc = "\"M\xc3\xbcller, Hans\" <otheruser@kesto.test>";
+    o.charset = "utf-8";
+    o.subject = "Virgola " + token();
+    o.body = "testo\r\n";
+    std::string stored = store(o);
+    ASSERT_NE(stored.find("\r\nCc: =?utf-8?Q?M=C3=BCller=2C_Hans?= <otheruser@kesto.test>\r\n"), std::string::npos) << headerOf(stored);
+
+    EXPECT_EQ(sendFirst(), Lines({"Invio msg 1", "Copia msg 1", "Eliminazione msg 1", "OK"}));
+    EXPECT_FALSE(window.error);
+    EXPECT_EQ(folderFiles(dir.file("Uscita")), Lines());
+    const TestServers& servers = TestServers::get();
+    for (const char* user : {"engineuser", "otheruser"}) {
+        SCOPED_TRACE(user);
+        std::string upper;
+        for (const char* p = user; *p; ++p) upper += static_cast<char>(toupper(*p));
+        Lines copies = fetchAndDelete(user, servers.value(upper + "_PASS"), o.subject);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(hasHeaderLine(headerOf(copies[0]), "To: \"Rossi, Mario\" <engineuser@kesto.test>"));
     }
 }
 

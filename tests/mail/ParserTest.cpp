@@ -5,6 +5,7 @@
 
 #include <random>
 #include "MailTestSupport.h"
+#include "mail/Address.h"
 #include "mail/Base64.h"
 #include "mail/Message.h"
 #include "base/StringStream.h"
@@ -172,6 +173,23 @@ TEST(ParserHeaders, NewsgroupsFillTheRecipientsWhenToIsEmpty) {
     Message both;
     parse("Newsgroups: it.test\r\nTo: a@b\r\n\r\n", both);
     EXPECT_EQ(entries(both.recipients), std::vector<std::string>{"a@b"});
+}
+
+// The lists are split as they stood, before their words are decoded: a comma
+// in a quoted or an encoded name separates nothing, here or in a copy.
+TEST(ParserHeaders, AddressListsAreSplitBeforeTheirWordsAreDecoded) {
+    Message m;
+    parse("To: \"Rossi, Mario\" <m@x.it>,\r\n =?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x.de>\r\n"
+          "Cc: =?utf-8?Q?Mario_=3Cx@evil.it=3E?= <mario@x.it>\r\n\r\n", m);
+    const std::vector<std::string> to{"\"Rossi, Mario\" <m@x.it>", "\"M\xc3\xbcller, Hans\" <h@x.de>"};
+    EXPECT_EQ(entries(m.recipients), to);
+    EXPECT_EQ(entries(m.ccList), std::vector<std::string>{"\"Mario <x@evil.it>\" <mario@x.it>"});
+    EXPECT_EQ(extractAddress(m.ccList.get<String>(0)->view()), "mario@x.it");
+    EXPECT_EQ(m.to, "\"Rossi, Mario\" <m@x.it>,M\xc3\xbcller, Hans <h@x.de>");   // the field reads as before
+    Message copy;
+    copy.copyFrom(m);
+    copy.splitLists();
+    EXPECT_EQ(entries(copy.recipients), to);
 }
 
 TEST(ParserHeaders, AddressListAtTheEndOfTheSourceAndBeforeTheBody) {
