@@ -86,7 +86,7 @@ void FolderHeaderReader::start(std::vector<String> paths, int threads) {
     paths_ = std::move(paths);
     slots_.clear();
     slots_.resize(std::min(kAhead, paths_.size()));
-    ready_.assign(slots_.size(), 0);
+    ready_ = std::make_unique<std::atomic<bool>[]>(slots_.size());
     claimed_ = 0;
     taken_ = 0;
     stopping_ = false;
@@ -97,66 +97,82 @@ void FolderHeaderReader::start(std::vector<String> paths, int threads) {
         threads_.emplace_back([this] { work(); });
 }
 
+// The outcomes pass through the slots without the lock: a slot belongs to
+// its reader until its ready flag is set, then to the taker until it clears
+// it. The lock and the conditions serve only a side that has to wait; each
+// side announces its waiting before it looks again, and the other side looks
+// at that announcement after its own change, so no wake-up is lost (and the
+// waits look again every kPoll all the same).
 void FolderHeaderReader::work() {
     String buffer;   // reused from file to file
-    std::unique_lock<std::mutex> hold(lock_);
+    const size_t slots = slots_.size();
     for (;;) {
-        while (!stopped() && claimed_ < paths_.size() && claimed_ >= taken_ + slots_.size()) {
-            ++readersWaiting_;
-            freed_.wait_for(hold, kPoll);
-            --readersWaiting_;
-        }
-        if (stopped() || claimed_ >= paths_.size())
+        size_t position = claimed_.fetch_add(1);
+        if (position >= paths_.size() || stopped())
             return;
-        size_t position = claimed_++;
-        hold.unlock();
+        // Its slot is free once the outcome kAhead before it was taken.
+        if (position >= taken_.load() + slots) {
+            std::unique_lock<std::mutex> hold(lock_);
+            ++readersWaiting_;
+            while (!stopped() && position >= taken_.load() + slots)
+                freed_.wait_for(hold, kPoll);
+            --readersWaiting_;
+            if (stopped())
+                return;
+        }
         Outcome outcome = readFile(paths_[position], buffer);
-        hold.lock();
-        size_t slot = position % slots_.size();
+        size_t slot = position % slots;
         slots_[slot] = std::move(outcome);
-        ready_[slot] = 1;
-        if (takerWaiting_ && position == taken_)
+        ready_[slot].store(true);
+        if (takerWaiting_.load()) {
+            std::lock_guard<std::mutex> hold(lock_);
             filled_.notify_one();
+        }
     }
 }
 
 bool FolderHeaderReader::take(size_t position, Outcome& outcome) {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (position != taken_ || position >= paths_.size() || slots_.empty())
+    if (position != taken_.load() || position >= paths_.size() || slots_.empty())
         return false;
     size_t slot = position % slots_.size();
-    while (!ready_[slot]) {
-        if (stopped())
-            return false;
+    if (!ready_[slot].load()) {
+        std::unique_lock<std::mutex> hold(lock_);
         takerWaiting_ = true;
-        filled_.wait_for(hold, kPoll);
+        while (!ready_[slot].load() && !stopped())
+            filled_.wait_for(hold, kPoll);
         takerWaiting_ = false;
+        if (!ready_[slot].load())
+            return false;
     }
     outcome = std::move(slots_[slot]);
-    ready_[slot] = 0;
-    taken_ = position + 1;
-    if (readersWaiting_ > 0 && taken_ + slots_.size() >= claimed_ + kWakeRoom)
+    ready_[slot].store(false);
+    taken_.store(position + 1);
+    // The readers waiting for room are woken when a good part of it is free.
+    if (readersWaiting_.load() > 0 && (position + 1) % kWakeRoom == 0) {
+        std::lock_guard<std::mutex> hold(lock_);
         freed_.notify_all();
+    }
     return true;
 }
 
 bool FolderHeaderReader::nextReady() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return taken_ >= paths_.size() || slots_.empty() || ready_[taken_ % slots_.size()];
+    size_t next = taken_.load();
+    return next >= paths_.size() || slots_.empty() || ready_[next % slots_.size()].load();
 }
 
 void FolderHeaderReader::stop() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
+        freed_.notify_all();
+        filled_.notify_all();
     }
-    freed_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
     paths_.clear();
     slots_.clear();
-    ready_.clear();
+    ready_.reset();
     claimed_ = 0;
     taken_ = 0;
 }

@@ -43,7 +43,7 @@ public:
     // position is not the next one.
     bool take(size_t position, Outcome& outcome);
     // The next position take expects.
-    size_t nextPosition() const { return taken_; }
+    size_t nextPosition() const { return taken_.load(); }
     // True when the outcome take expects next is read, or there is none.
     bool nextReady();
     size_t size() const { return paths_.size(); }
@@ -64,14 +64,14 @@ private:
     const std::atomic<bool>& open_;
     std::vector<String> paths_;
     std::vector<Outcome> slots_;   // path p waits in slot p % kAhead
-    std::vector<char> ready_;
-    std::mutex lock_;
+    std::unique_ptr<std::atomic<bool>[]> ready_;   // per slot: its outcome is there
+    std::mutex lock_;              // only for the waits
     std::condition_variable filled_;
     std::condition_variable freed_;
-    size_t claimed_ = 0;   // the next path a thread takes up
-    size_t taken_ = 0;     // the next outcome take hands out
-    bool takerWaiting_ = false;
-    int readersWaiting_ = 0;
-    bool stopping_ = false;
+    std::atomic<size_t> claimed_{0};   // the next path a thread takes up
+    std::atomic<size_t> taken_{0};     // the next outcome take hands out
+    std::atomic<bool> takerWaiting_{false};
+    std::atomic<int> readersWaiting_{0};
+    std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };

@@ -195,6 +195,10 @@ void MailChecker::waitForWindow() {
         std::this_thread::sleep_for(std::chrono::milliseconds(headerPauseMs_));
         return;
     }
+    // The backlog only grows by a hand-over: while one is being filled
+    // there is nothing new to look at.
+    if (listed_)
+        return;
     MessageLoop* loop = window_->windowLoop();
     if (loop && loop->pendingCount() > kWindowBacklog) {
         handOverHeaders();

@@ -169,6 +169,31 @@ TEST(FolderAccess, TheReadAheadKeepsTheListingsOrderPastItsWindow) {
     access.disconnect();
 }
 
+// A stop while the reading threads wait for room (the listing taken slowly)
+// ends them; the listing breaks off, and the next connect lists anew.
+TEST(FolderAccess, AStopEndsTheReadAheadWhileItWaitsForRoom) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    const int files = static_cast<int>(FolderHeaderReader::kAhead) * 3;
+    for (int n = 1; n <= files; ++n) writeFile(dir.file("F/" + std::to_string(n) + ".eml"), "Subject: s\r\n\r\n");
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", true);
+    ASSERT_EQ(access.connect(), 0);
+    std::unique_ptr<Message> message;
+    int32_t number = 0;
+    bool done = false;
+    ASSERT_EQ(access.nextHeaderObject(1, message, number, done), 0);
+    for (int i = 0; i < 5000 && !access.nextHeaderReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(access.nextHeaderReady());
+    std::thread([&] { access.abort(); }).join();
+    EXPECT_EQ(access.nextHeaderObject(2, message, number, done), kResultNegative);
+    access.endHeaders();   // joins the reading threads
+    ASSERT_EQ(access.connect(), 0);
+    EXPECT_EQ(access.nextHeaderObject(1, message, number, done), 0);
+    EXPECT_EQ(message->subject, "s");
+    access.disconnect();
+}
+
 // A header read from memory gives what the file stream gives: sections
 // longer than one read, an empty line across two reads, no empty line at
 // all, none but the empty line, bare line feeds.
