@@ -18,6 +18,12 @@ ListViewWidget::ListViewWidget(QWidget* parent) : QTreeView(parent), model_(new 
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QObject::connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        // The stretched last column follows every resize of the list; only
+        // another column resized by hand is the user's choice.
+        bool stretched = header()->stretchLastSection() && column == header()->count() - 1;
+        if (!applying_ && !stretched && shown_) followWidth_ = false;
+    });
 }
 
 void ListViewWidget::insertColumnWidth(int column, int width, bool isPercent) {
@@ -29,8 +35,14 @@ void ListViewWidget::insertColumnWidth(int column, int width, bool isPercent) {
     // whole (nor do the pixels after rounding), and the header would show an
     // empty stretch beyond it. A last column of fixed pixels keeps them.
     header()->setStretchLastSection(percents_.back() >= 0);
-    if (!isPercent) header()->resizeSection(column, width);
-    else applyWidth(column);
+    if (isPercent) {
+        applyWidth(column);
+        return;
+    }
+    bool wasApplying = applying_;
+    applying_ = true;
+    header()->resizeSection(column, width);
+    applying_ = wasApplying;
 }
 
 int ListViewWidget::columnPercent(int column) const {
@@ -42,7 +54,16 @@ void ListViewWidget::applyWidth(int column) {
     if (percent < 0) return;
     // Before the first show the viewport still has Qt's default size.
     if (!shown_) return;
+    bool wasApplying = applying_;
+    applying_ = true;
     header()->resizeSection(column, percent * viewport()->width() / 100);
+    applying_ = wasApplying;
+}
+
+void ListViewWidget::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    if (!shown_ || !followWidth_) return;
+    for (size_t c = 0; c < percents_.size(); ++c) applyWidth(static_cast<int>(c));
 }
 
 void ListViewWidget::showEvent(QShowEvent* event) {

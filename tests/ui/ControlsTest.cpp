@@ -484,6 +484,13 @@ TEST(ListViewColumns, ALastColumnGivenAsAShareFillsTheRestOfTheWidth) {
     v->resize(v->width() + 120, v->height());   // as an anchored list does when its window grows
     EXPECT_TRUE(spinUntil([&] { return columnsEnd() == v->viewport()->width() && v->viewport()->width() > before; }))
         << columnsEnd() << " " << v->viewport()->width();
+    // The shares follow the wider list (the subject grows, not only the last
+    // column) until the user sets a width of their own, which then stays.
+    EXPECT_EQ(v->header()->sectionSize(1), 35 * v->viewport()->width() / 100);
+    v->header()->resizeSection(1, 77);
+    v->resize(v->width() + 60, v->height());
+    EXPECT_TRUE(spinUntil([&] { return columnsEnd() == v->viewport()->width(); }));
+    EXPECT_EQ(v->header()->sectionSize(1), 77);
     thread.stopAndWait(3000);
 }
 
