@@ -44,6 +44,8 @@ public:
                 if (c == '>') {
                     angle = false;
                     angleClose = i;
+                } else if (c == '<') {
+                    angleOpen = i;   // brackets do not nest: the inner one holds the address
                 }
                 continue;
             }

@@ -53,6 +53,7 @@ TEST(Address, ExtractsTheBareAddress) {
         {"< mario@x.it >", "mario@x.it"},
         {"<@relay.it:mario@x.it>", "mario@x.it"},               // an old source route
         {"Mario <mario@x.it", "mario@x.it"},                    // unclosed
+        {"Mario <x <mario@x.it>", "mario@x.it"},                // brackets do not nest
         {"\" <a@b>", "a@b"},                                    // a quote left open shelters nothing
         {"(Mario <a@b>", "a@b"},
         {"\"john doe\"@x.it", "\"john doe\"@x.it"},
