@@ -27,6 +27,12 @@ void appendB(String& out, std::string_view text) {
     decoder.endLine();
 }
 
+bool onlyLinearBlanks(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
 }  // namespace
 
 String decodeHeaderWords(std::string_view line) {
@@ -39,6 +45,7 @@ String decodeHeaderWords(std::string_view line) {
     // unterminated words is not searched again and again.
     size_t closeFrom = 0, closeAt = std::string_view::npos;
     bool closeKnown = false;
+    bool afterWord = false;   // line[copied] is right after a decoded word
     for (;;) {
         size_t start = line.find("=?", scan);
         if (start == std::string_view::npos) break;
@@ -62,15 +69,79 @@ String decodeHeaderWords(std::string_view line) {
             scan = start + 2;
             continue;
         }
-        out.append(line.substr(copied, start - copied));
+        // Blanks between two words only fold the line: they are no text.
+        std::string_view between = line.substr(copied, start - copied);
+        if (!(afterWord && onlyLinearBlanks(between))) out.append(between);
         std::string_view text = line.substr(q2 + 1, close - (q2 + 1));
         if (b) appendB(out, text);
         else appendQ(out, text);
         copied = scan = close + 2;
+        afterWord = true;
     }
     out.append(line.substr(copied));
     return out;
 }
+
+namespace {
+
+// A value whose one word would pass this many octets is written as several
+// words on folded lines (a header line may hold at most 998, and the field
+// name stands before it).
+constexpr size_t kLongestWord = 880;
+// The longest of those words, as encoded words should be.
+constexpr size_t kFoldedWord = 75;
+
+// Charsets in which a word may end after any character: UTF-8 (whose
+// characters are kept whole) and the charsets of one byte per character.
+// In the others (several bytes per character, shift states) a cut could
+// fall inside a character, so their value stays one word.
+bool cutsAnywhere(std::string_view charset) {
+    auto starts = [&](std::string_view prefix) {
+        return charset.size() >= prefix.size() && equalsIgnoreCase(charset.substr(0, prefix.size()), prefix);
+    };
+    return equalsIgnoreCase(charset, "utf-8") || equalsIgnoreCase(charset, "utf8") || equalsIgnoreCase(charset, "us-ascii") ||
+           starts("windows-") || starts("iso-8859-") || starts("koi8-") || starts("cp125");
+}
+
+// One byte as Q text, as the single word writes it.
+void appendQByte(String& out, unsigned char c) {
+    if (c == ' ') {
+        out.append('_');
+    } else if (c > ' ' && c < 0x7F && c != '=' && c != '?' && c != '_') {
+        out.append(static_cast<char>(c));
+    } else {
+        out.append('=');
+        out.append(hexDigit(c >> 4));
+        out.append(hexDigit(c & 15));
+    }
+}
+
+// The value as words of at most kFoldedWord octets, each after the first on
+// a line of its own. A UTF-8 character (a byte and up to three continuation
+// bytes after it) is never cut.
+String foldedWords(std::string_view value, std::string_view charset) {
+    const String head = "=?" + String(charset) + "?Q?";
+    const size_t room = kFoldedWord > head.size() + 2 + 12 ? kFoldedWord - head.size() - 2 : 12;
+    String out, word, piece;
+    for (size_t i = 0; i < value.size();) {
+        piece.clear();
+        size_t end = i + 1;
+        while (end < value.size() && end - i < 4 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) ++end;
+        for (size_t k = i; k < end; ++k) appendQByte(piece, static_cast<unsigned char>(value[k]));
+        if (!word.isEmpty() && word.size() + piece.size() > room) {
+            if (!out.isEmpty()) out += "\r\n ";
+            out += head + word + "?=";
+            word.clear();
+        }
+        word += piece;
+        i = end;
+    }
+    if (!out.isEmpty()) out += "\r\n ";
+    out += head + word + "?=";
+    return out;
+}
+
+}  // namespace
 
 String encodeHeaderWord(std::string_view value, std::string_view charset) {
     String encoded = encodeQuotedPrintable(value);
@@ -79,7 +150,9 @@ String encodeHeaderWord(std::string_view value, std::string_view charset) {
     encoded.replaceAll("_", "=5F");
     for (char& c : encoded.str())
         if (c == ' ') c = '_';
-    return "=?" + String(charset) + "?Q?" + encoded + "?=";
+    String word = "=?" + String(charset) + "?Q?" + encoded + "?=";
+    if (word.size() <= kLongestWord || !cutsAnywhere(charset)) return word;
+    return foldedWords(value, charset);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <regex>
 #include "MailTestSupport.h"
 #include "base/FileStream.h"
+#include "mail/DisplayText.h"
 #include "mail/MachineNumber.h"
 #include "mail/Message.h"
 #include "mail/MessageComposer.h"
@@ -390,6 +391,29 @@ TEST(Writer, HeaderValuesNeverBreakTheLine) {
     ASSERT_TRUE(m.writeHeaders(sink));
     EXPECT_NE(out.find("References: <x@y> Bcc: victim@example.org\r\n"), -1);
     EXPECT_NE(out.find("Subject: =?windows-1252?Q?line=0D=0Abreak?=\r\n"), -1);
+}
+
+// A reply to a long UTF-8 subject ("Re: " + 110 CJK characters) keeps every
+// header line within the 998 octets a line may hold, and reads back whole.
+TEST(Writer, ALongSubjectStaysWithinTheLineLimit) {
+    Message m;
+    m.from = "a@b";
+    m.part.charset = "UTF-8";
+    std::string subject = "Re: ";
+    for (int i = 0; i < 110; ++i) subject += "\xe6\x97\xa5";
+    m.subject = String(subject);
+    String out;
+    StringStream sink(out);
+    ASSERT_TRUE(m.writeHeaders(sink));
+    out += "\r\n";
+    std::string text = out.str();
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        EXPECT_LE(end - at, 998u) << text.substr(at, 40);
+    StringStream in(out);
+    Message back;
+    back.parseHeaders(in);
+    EXPECT_EQ(back.subject.str(), subject);
+    EXPECT_EQ(displaySubject(back).str(), subject);
 }
 
 TEST(Writer, ClosingDelimiterOnlyForMultipart) {
