@@ -18,11 +18,11 @@ class ListReader {
 public:
     ListReader(std::string_view text, bool honoured) : s_(text), honoured_(honoured) {}
 
-    // Walks from `from` to the first comma outside everything (or to the
-    // end, when `atComma` is false) and returns its position. On the way notes the last angle bracket
-    // opened at the top level (and its end), and whether something was
-    // left open.
-    size_t entryEnd(size_t from, bool atComma = true) {
+    // Walks from `from` to the first `stop` (a comma) outside everything, or
+    // to the end when `atComma` is false, and returns its position. On the
+    // way notes the last angle bracket opened at the top level (and its
+    // end), and whether something was left open.
+    size_t entryEnd(size_t from, bool atComma = true, char stop = ',') {
         angleOpen = angleClose = npos;
         leftOpen = false;
         int comment = 0;
@@ -56,7 +56,7 @@ public:
                 angle = true;
                 angleOpen = i;
                 angleClose = npos;
-            } else if (c == ',' && atComma) {
+            } else if (c == stop && atComma) {
                 return i;
             } else if (honoured_ && c == '"') {
                 quoted = true;
@@ -238,6 +238,14 @@ String decodeAddressEntry(std::string_view entry) {
     out += name.view().substr(last);
     out += decodeHeaderWords(entry.substr(reader.angleOpen)).view();
     return out;
+}
+
+size_t addressListEnd(std::string_view text) {
+    ListReader reader(text, true);
+    size_t end = reader.entryEnd(0, true, ';');
+    if (!reader.leftOpen) return end;
+    size_t plain = text.find(';');
+    return plain == npos ? text.size() : plain;
 }
 
 void clearStringList(LockedArray& list) {

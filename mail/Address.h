@@ -24,5 +24,9 @@ void splitEncodedAddressList(std::string_view text, LockedArray& list);
 // text holds a comma, quote, bracket or other special is put in quotes, so
 // that the entry still reads as the one address it was.
 String decodeAddressEntry(std::string_view entry);
+// The length of a list before its first ';' outside quoted names, comments,
+// angle brackets and encoded words (where a group of addresses ends), or the
+// whole length; a quote or comment left open shelters nothing.
+size_t addressListEnd(std::string_view text);
 // Deletes the Strings a list owns and empties it.
 void clearStringList(LockedArray& list);

@@ -233,9 +233,8 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
     std::string_view wholeValue = dropOneSpace(whole.substr(colon + 1));
     // The raw line's value, for the fields kept raw as well (its name is the
     // same unless an encoded word stood in the name itself).
-    std::string_view rawWhole = rawColon != std::string_view::npos && equalsIgnoreCase(rawLine.view().substr(0, rawColon), name)
-                                    ? dropOneSpace(rawLine.view().substr(rawColon + 1))
-                                    : wholeValue;
+    const bool nameAsRaw = rawColon != std::string_view::npos && equalsIgnoreCase(rawLine.view().substr(0, rawColon), name);
+    std::string_view rawWhole = nameAsRaw ? dropOneSpace(rawLine.view().substr(rawColon + 1)) : wholeValue;
 
     if (isAddressListHeader(name)) {
         bool isTo = equalsIgnoreCase(name, "To");
@@ -244,11 +243,15 @@ void Message::processHeaderLine(LineStream& source, String& rawLine, bool& haveN
                         : equalsIgnoreCase(name, "Newsgroups") ? &newsgroups : &bcc;
         // The raw list is built beside the decoded one, the same way.
         String* raw = isTo ? &rawTo : field == &cc ? &rawCc : nullptr;
-        String trimmed(value);
+        // The list ends at its first ';' outside quoted names, comments and
+        // encoded words (the end of a group), found before the words are
+        // decoded: a ';' in a name is the name's.
+        std::string_view rawList = rawWhole.substr(0, addressListEnd(rawWhole));
+        String trimmed = nameAsRaw ? decodeHeaderWords(rawList) : String(rawList);
         trimmed.trim();
         appendToList(*field, trimmed.view());
         if (raw) {
-            String rawTrimmed(rawWhole.substr(0, rawWhole.find(';')));
+            String rawTrimmed(rawList);
             rawTrimmed.trim();
             appendToList(*raw, rawTrimmed.view());
         }

@@ -190,6 +190,12 @@ TEST(ParserHeaders, AddressListsAreSplitBeforeTheirWordsAreDecoded) {
     copy.copyFrom(m);
     copy.splitLists();
     EXPECT_EQ(entries(copy.recipients), to);
+    // A ';' ends the list (a group's end) only outside names and words.
+    Message semi;
+    parse("To: \"Rossi; Mario\" <m@x.it>, =?utf-8?Q?a=3Bb?= <a@x.it>; the rest\r\nCc: c@d; e@f\r\n\r\n", semi);
+    EXPECT_EQ(semi.to, "\"Rossi; Mario\" <m@x.it>, a;b <a@x.it>");
+    EXPECT_EQ(entries(semi.recipients), (std::vector<std::string>{"\"Rossi; Mario\" <m@x.it>", "\"a;b\" <a@x.it>"}));
+    EXPECT_EQ(semi.cc, "c@d");
 }
 
 TEST(ParserHeaders, AddressListAtTheEndOfTheSourceAndBeforeTheBody) {
