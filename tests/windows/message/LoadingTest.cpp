@@ -118,7 +118,8 @@ TEST_F(Loading, ALoneDocumentIsAnAttachmentNotText) {
 
 TEST_F(Loading, RepliesQuoteAndForwardsCarryTheHeader) {
     const std::string message =
-        kHeader + crlf({"Cc: Lavoro <anna.rossi@lavoro.test>, carla@kesto.test", "", "prima", "seconda"});
+        kHeader + crlf({"Cc: Lavoro <anna.rossi@lavoro.test>, carla@kesto.test,", " =?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x.de>",
+                        "", "prima", "seconda"});
     struct Case {
         int mode;
         std::string subject, sender, entry, text;
@@ -130,10 +131,10 @@ TEST_F(Loading, RepliesQuoteAndForwardsCarryTheHeader) {
         // Two of the recipients are ours: no identity is taken from them.
         {kMessageModeReplyAll, "Re: Prova", "anna", "bruno",
          "Bruno Bianchi <bruno@kesto.test> ha scritto:\r\n>>prima\r\n>>seconda\r\n\r\n-- \r\nAnna\r\n",
-         {"Cc|carla@kesto.test"}},
+         {"Cc|carla@kesto.test", "Cc|\"M\xfcller, Hans\" <h@x.de>"}},   // a name with a comma is one entry
         {kMessageModeForward, "Fw: Prova", "anna", "",
          "\r\n-- \r\nAnna\r\n\r\n\r\n--- Messaggio originale ---\r\nDa: Bruno Bianchi <bruno@kesto.test>\r\n"
-         "A: anna@kesto.test\r\nCc: Lavoro <anna.rossi@lavoro.test>, carla@kesto.test\r\n"
+         "A: anna@kesto.test\r\nCc: Lavoro <anna.rossi@lavoro.test>, carla@kesto.test,M\xfcller, Hans <h@x.de>\r\n"
          "Data: Thu, 01 Mar 2001 14:05:09 +0100\r\nOggetto: Prova\r\n---------------------------\r\nprima\r\nseconda\r\n",
          {}},
     };
