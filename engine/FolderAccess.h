@@ -48,6 +48,7 @@ public:
     int32_t nextHeader(int32_t i, Message& message, int32_t& number, bool& done) override;
     int32_t nextHeaderObject(int32_t i, std::unique_ptr<Message>& message, int32_t& number, bool& done) override;
     bool nextHeaderReady() override { return reader_.nextReady(); }
+    void recycleHeaders(std::vector<std::unique_ptr<Message>>& messages) override { reader_.recycle(messages); }
     int32_t endHeaders() override;
     bool isConnected() override { return open_.load(); }
     bool canDelete() override { return true; }

@@ -55,7 +55,8 @@ bool readHeaderSection(int fd, String& text) {
 
 }  // namespace
 
-FolderHeaderReader::Outcome FolderHeaderReader::readFile(const String& path, String& buffer) {
+FolderHeaderReader::Outcome FolderHeaderReader::readFile(const String& path, String& buffer,
+                                                         std::unique_ptr<Message> into) {
     Outcome outcome;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -68,7 +69,7 @@ FolderHeaderReader::Outcome FolderHeaderReader::readFile(const String& path, Str
     // and it sees the same lines as from the file.
     bool inMemory = readHeaderSection(fd, buffer);
     ::close(fd);
-    outcome.message = std::make_unique<Message>();
+    outcome.message = into ? std::move(into) : std::make_unique<Message>();
     if (inMemory) {
         StringStream text(buffer);
         outcome.message->parseHeaders(text);
@@ -92,6 +93,7 @@ void FolderHeaderReader::start(std::vector<String> paths, int threads) {
     stopping_ = false;
     if (paths_.empty())
         return;
+    reading_ = true;
     int count = std::max(1, std::min<int>(threads, static_cast<int>(paths_.size())));
     for (int i = 0; i < count; ++i)
         threads_.emplace_back([this] { work(); });
@@ -120,7 +122,7 @@ void FolderHeaderReader::work() {
             if (stopped())
                 return;
         }
-        Outcome outcome = readFile(paths_[position], buffer);
+        Outcome outcome = readFile(paths_[position], buffer, spareMessage());
         size_t slot = position % slots;
         slots_[slot] = std::move(outcome);
         ready_[slot].store(true);
@@ -155,6 +157,26 @@ bool FolderHeaderReader::take(size_t position, Outcome& outcome) {
     return true;
 }
 
+std::unique_ptr<Message> FolderHeaderReader::spareMessage() {
+    std::lock_guard<std::mutex> hold(spareLock_);
+    if (spare_.empty())
+        return nullptr;
+    std::unique_ptr<Message> message = std::move(spare_.back());
+    spare_.pop_back();
+    return message;
+}
+
+void FolderHeaderReader::recycle(std::vector<std::unique_ptr<Message>>& messages) {
+    {
+        std::lock_guard<std::mutex> hold(spareLock_);
+        if (reading_.load())
+            for (std::unique_ptr<Message>& message : messages)
+                if (message && spare_.size() < kSpare)
+                    spare_.push_back(std::move(message));
+    }
+    messages.clear();
+}
+
 bool FolderHeaderReader::nextReady() {
     size_t next = taken_.load();
     return next >= paths_.size() || slots_.empty() || ready_[next % slots_.size()].load();
@@ -170,6 +192,12 @@ void FolderHeaderReader::stop() {
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
+    std::vector<std::unique_ptr<Message>> spare;
+    {
+        std::lock_guard<std::mutex> hold(spareLock_);
+        reading_ = false;
+        spare.swap(spare_);
+    }
     paths_.clear();
     slots_.clear();
     ready_.reset();

@@ -50,15 +50,24 @@ public:
     bool isRunning() const { return !threads_.empty(); }
     // Ends the threads (each finishes the file it reads) and forgets the files.
     void stop();
+    // Messages taken earlier and done with, from any thread: the reading
+    // threads parse into them again rather than allocating new ones (and
+    // their texts are freed there, not on the thread that gives them back).
+    // At most kSpare are kept, and only while reading; the rest are freed
+    // here.
+    void recycle(std::vector<std::unique_ptr<Message>>& messages);
+    static constexpr size_t kSpare = 2 * kAhead;
 
     // A few threads, fewer on a small machine; never fewer than one.
     static int threadCount();
     // The outcome of one file, read on the calling thread; buffer is
-    // scratch space, kept from call to call.
-    static Outcome readFile(const String& path, String& buffer);
+    // scratch space, kept from call to call; into a message of its own
+    // when `into` is null.
+    static Outcome readFile(const String& path, String& buffer, std::unique_ptr<Message> into = nullptr);
 
 private:
     void work();
+    std::unique_ptr<Message> spareMessage();
     bool stopped() const { return stopping_ || !open_.load(); }
 
     const std::atomic<bool>& open_;
@@ -74,4 +83,7 @@ private:
     std::atomic<int> readersWaiting_{0};
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
+    std::mutex spareLock_;
+    std::vector<std::unique_ptr<Message>> spare_;   // kept only while reading
+    std::atomic<bool> reading_{false};
 };

@@ -40,3 +40,7 @@ int32_t MailboxAccess::nextHeaderObject(int32_t i, std::unique_ptr<Message>& mes
         message->splitLists();
     return result;
 }
+
+void MailboxAccess::recycleHeaders(std::vector<std::unique_ptr<Message>>& messages) {
+    messages.clear();
+}

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include "base/LineStream.h"
 #include "base/ResultCode.h"
 #include "base/String.h"
@@ -95,6 +96,10 @@ public:
     // True when the next nextHeaderObject gives its header without waiting
     // for a server or a disk (a read-ahead already holds it).
     virtual bool nextHeaderReady() { return false; }
+    // Listed messages the window is done with, given back from its thread
+    // (besides abort the only call from another thread): an access that
+    // reads ahead parses into them again; the others let them go.
+    virtual void recycleHeaders(std::vector<std::unique_ptr<Message>>& messages);
     virtual int32_t endHeaders() = 0;
     virtual bool isConnected() = 0;
     virtual bool canDelete() = 0;

@@ -194,6 +194,39 @@ TEST(FolderAccess, AStopEndsTheReadAheadWhileItWaitsForRoom) {
     access.disconnect();
 }
 
+// Messages given back are parsed into again: nothing of the message they
+// held before shows in the next one.
+TEST(FolderAccess, AGivenBackMessageCarriesNothingIntoTheNext) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    const int files = static_cast<int>(FolderHeaderReader::kAhead) * 3;
+    for (int n = 1; n <= files; ++n)
+        writeFile(dir.file("F/" + std::to_string(n) + ".eml"),
+                  n % 2 ? "Subject: =?utf-8?q?caff=C3=A8?= " + std::to_string(n) + "\r\nCc: a@example.com, b@example.com\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+                        : "Subject: " + std::to_string(n) + "\r\n\r\n");
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", true);
+    ASSERT_EQ(access.connect(), 0);
+    bool done = false;
+    for (int32_t i = 1; !done; ++i) {
+        std::unique_ptr<Message> message;
+        int32_t number = 0;
+        ASSERT_EQ(access.nextHeaderObject(i, message, number, done), 0);
+        if (done) break;
+        const bool odd = i % 2;
+        EXPECT_EQ(message->subject, (odd ? "caff\xC3\xA8 " : "") + std::to_string(i));
+        EXPECT_EQ(message->rawSubject.isEmpty(), !odd) << i;
+        EXPECT_EQ(message->ccList.count(), odd ? 2 : 0) << i;
+        EXPECT_EQ(message->part.charset, odd ? "utf-8" : "") << i;
+        std::vector<std::unique_ptr<Message>> given;
+        given.push_back(std::move(message));
+        access.recycleHeaders(given);
+        EXPECT_TRUE(given.empty());
+    }
+    access.disconnect();
+}
+
 // A header read from memory gives what the file stream gives: sections
 // longer than one read, an empty line across two reads, no empty line at
 // all, none but the empty line, bare line feeds.

@@ -365,9 +365,9 @@ struct PreparedRows : PreparedHeaders {
 void MailboxWindow::prepareHeaders(ListedHeaders& headers) {
     // The rows are made here, on the worker's thread, which otherwise waits
     // for the files or the server: the window's thread, which feeds the
-    // list, has enough to do with them (it still frees the messages, the
-    // share of the work that keeps the two threads even). The configuration
-    // and the address book are only read, as contactDisplayName reads them.
+    // list, has enough to do with them (it gives the messages back to the
+    // access afterwards). The configuration and the address book are only
+    // read, as contactDisplayName reads them.
     auto prepared = std::make_unique<PreparedRows>();
     prepared->rows.reserve(headers.entries.size());
     const AddressBook* book = app_.addressBook();
@@ -387,6 +387,13 @@ void MailboxWindow::addHeaders(ListedHeaders& headers) {
         else if (listed.header)
             list_.addRow(makeMailboxRow(*listed.header, listed.number, configuration_, book));
     }
+    // The messages go back to the access, whose reading threads reuse them.
+    std::vector<std::unique_ptr<Message>> done;
+    done.reserve(headers.entries.size());
+    for (ListedHeader& listed : headers.entries)
+        if (listed.header)
+            done.push_back(std::move(listed.header));
+    access_->recycleHeaders(done);
 }
 
 void MailboxWindow::removeMessageRow(int32_t number, bool selectNext) {
