@@ -1,5 +1,6 @@
 #include "mail/Base64.h"
 
+#include <algorithm>
 #include "base/StringStream.h"
 
 namespace {
@@ -62,6 +63,43 @@ String encodeBase64(const void* bytes, size_t count) {
     String out;
     appendBase64(out, bytes, count);
     return out;
+}
+
+bool writeBase64Lines(LineStream& source, LineStream& sink, size_t lineLength, uint64_t limit, bool lastLineBreak) {
+    const size_t lineBytes = lineLength / 4 * 3;
+    if (lineBytes == 0) return false;
+    // Blocks of whole lines, so that reads and writes stay few.
+    unsigned char buffer[57 * 72];
+    const size_t block = sizeof buffer / lineBytes * lineBytes;
+    if (block == 0) return false;
+    String out;
+    out.reserve(block / 3 * 4 + block / lineBytes * 2 + 2);
+    bool first = true;
+    for (;;) {
+        size_t have = 0;
+        bool failed = false;   // what was read still goes out, then the failure
+        while (have < block && have < limit) {
+            size_t got = 0;
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(block - have, limit - have));
+            if (!source.read(buffer + have, want, got, false)) {
+                failed = true;
+                break;
+            }
+            if (got == 0) break;
+            have += got;
+        }
+        limit -= have;
+        out.clear();
+        for (size_t at = 0; at < have; at += lineBytes) {
+            if (!first) out += "\r\n";
+            first = false;
+            appendBase64(out, buffer + at, std::min(lineBytes, have - at));
+        }
+        if (!out.isEmpty() && !sink.writeAll(out.view())) return false;
+        if (failed) return false;
+        if (have < block || limit == 0) break;
+    }
+    return first || !lastLineBreak || sink.writeAll("\r\n");
 }
 
 bool Base64Decoder::put(const unsigned char* bytes, size_t n) {

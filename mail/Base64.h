@@ -13,6 +13,12 @@ String encodeBase64(const void* bytes, size_t count);
 // Appends the encoding of `bytes` to `out` (no allocation when it has room).
 void appendBase64(String& out, const void* bytes, size_t count);
 
+// Writes the bytes of `source` (at most `limit` of them) encoded in lines of
+// `lineLength` characters (a multiple of 4, at most 5472) but a shorter last
+// one, CR LF between lines and, with `lastLineBreak`, after the last one.
+// False when a read or a write failed.
+bool writeBase64Lines(LineStream& source, LineStream& sink, size_t lineLength, uint64_t limit, bool lastLineBreak);
+
 // The bytes one encoded line stands for. Characters outside the alphabet are
 // skipped; a final group of two or three characters yields one or two bytes.
 String decodeBase64(std::string_view line);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include "base/FileStream.h"
+#include "mail/Base64.h"
 #include "mail/PrivateHeaders.h"
 
 namespace {
@@ -21,20 +22,24 @@ String oneLine(std::string_view value) {
 
 bool stopped(const Composition& how) { return how.stopRequest && how.stopRequest->load(); }
 
-// A kept received part: the delimiter, then the file's bytes as they are.
-// Nothing is written when the file cannot be opened (`opened` false).
-bool copyKeptPart(Message& message, const String& path, LineStream& sink, bool& opened) {
-    FileStream file;
-    opened = file.open(path, FileStream::ReadShared);
+// A kept received part: the delimiter, then the file's bytes as they are
+// (and the body encoded again when it was left out of the file). Nothing is
+// written when a file cannot be opened (`opened` false).
+bool copyKeptPart(Message& message, const Attachment& attachment, LineStream& sink, bool& opened) {
+    FileStream file, body;
+    opened = file.open(attachment.keptPart, FileStream::ReadShared) &&
+             (attachment.keptLineLength == 0 || body.open(attachment.path, FileStream::ReadShared));
     if (!opened) return true;
     if (!sink.writeLine(("\r\n--" + message.boundary).view())) return false;
     char buffer[65536];
     for (;;) {
         size_t got = 0;
         if (!file.read(buffer, sizeof buffer, got, false)) return false;   // a part cut short is no kept part
-        if (got == 0) return true;
+        if (got == 0) break;
         if (!sink.writeAll(std::string_view(buffer, got))) return false;
     }
+    return attachment.keptLineLength == 0 ||
+           writeBase64Lines(body, sink, attachment.keptLineLength, UINT64_MAX, attachment.keptLastLineBreak);
 }
 
 // The received text's body as it stood; a whole message's body ends in CR LF.
@@ -102,7 +107,7 @@ bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, 
         if (how.beforeAttachment) how.beforeAttachment(i, attachment.name);
         if (!attachment.keptPart.isEmpty()) {
             bool opened = false;
-            if (!copyKeptPart(message, attachment.keptPart, sink, opened)) return false;
+            if (!copyKeptPart(message, attachment, sink, opened)) return false;
             if (opened) {
                 if (how.afterPart) how.afterPart(i + 1);
                 continue;

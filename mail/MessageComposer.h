@@ -28,6 +28,11 @@ struct Attachment {
     // the body's last line when that one belonged to the next delimiter),
     // written byte for byte instead of `path`. Empty: encoded from `path`.
     String keptPart;
+    // Not 0: `keptPart` ends with the header section, and the body as it
+    // stood is `path` in base64 lines of this length (with a CR LF after
+    // the last one when `keptLastLineBreak`).
+    size_t keptLineLength = 0;
+    bool keptLastLineBreak = false;
 };
 
 struct Composition {

@@ -132,37 +132,11 @@ bool Message::writeClosingDelimiter(LineStream& sink) {
 
 namespace {
 
-// Lines of 76 characters from 57 bytes each; the source is read in blocks of
-// whole lines so that reads stay few.
+// Lines of 76 characters from 57 bytes each, each ended by CR LF. An
+// attachment that cannot be read to its end must not pass for a whole one:
+// the message is reported as not written.
 bool writeBase64Body(LineStream& source, LineStream& sink) {
-    constexpr size_t lineBytes = 57;
-    constexpr size_t block = lineBytes * 72;
-    unsigned char buffer[block];
-    String line;
-    line.reserve(80);
-    for (;;) {
-        size_t have = 0;
-        bool failed = false;
-        while (have < block) {
-            size_t got = 0;
-            if (!source.read(buffer + have, block - have, got, false)) {
-                failed = true;
-                break;
-            }
-            if (got == 0) break;
-            have += got;
-        }
-        for (size_t at = 0; at < have; at += lineBytes) {
-            size_t n = have - at < lineBytes ? have - at : lineBytes;
-            line.clear();
-            appendBase64(line, buffer + at, n);
-            if (!sink.writeLine(line.view())) return false;
-        }
-        // An attachment that cannot be read to its end must not pass for a
-        // whole one: the message is reported as not written.
-        if (failed) return false;
-        if (have < block) return true;
-    }
+    return writeBase64Lines(source, sink, 76, UINT64_MAX, true);
 }
 
 // Reads source lines until the end; a last line without CR LF is a line too.

@@ -85,27 +85,61 @@ void PartRecorder::flush() {
     pending_.clear();
 }
 
-void PartRecorder::take(std::string_view line, bool ended) {
-    if (have_) {
-        if (lineBreakDue_) put("\r\n");
-        put(held_.view());
-        lineBreakDue_ = heldEnded_;
+// A line known to be of the body.
+void PartRecorder::release(std::string_view line, bool ended) {
+    if (shaping_) {
+        if (shape_.line(line, ended)) return;
+        stopShaping();
     }
+    if (lineBreakDue_) put("\r\n");
+    put(line);
+    lineBreakDue_ = ended;
+}
+
+// The lines taken for the encoder's form are written after all, as they
+// stood: the encoder gives them back from the decoded bytes.
+void PartRecorder::stopShaping() {
+    shaping_ = false;
+    if (!shape_.anyData()) return;
+    flush();
+    if (ok_) ok_ = encodeAgain_(sink_, shape_.bytes(), shape_.lineLength());
+    lineBreakDue_ = shape_.lastEnded();
+    if (shape_.emptyTaken()) {
+        put("\r\n");
+        lineBreakDue_ = true;
+    }
+}
+
+void PartRecorder::take(std::string_view line, bool ended) {
+    if (have_) release(held_.view(), heldEnded_);
     held_.str().assign(line.data(), line.size());   // the buffer is reused from line to line
     heldEnded_ = ended;
     have_ = true;
 }
 
 bool PartRecorder::finish(bool endedByDelimiter) {
+    bool lineBreak = false;
     if (have_ && !endedByDelimiter) {
-        if (lineBreakDue_) put("\r\n");
-        put(held_.view());
-        if (heldEnded_) put("\r\n");
+        release(held_.view(), heldEnded_);
+        lineBreak = heldEnded_;
+    }
+    if (shaping_ && !shape_.end(lineBreak)) {
+        stopShaping();
+        if (lineBreak) put("\r\n");
+    } else if (!shaping_ && lineBreak && lineBreakDue_) {
+        put("\r\n");
     }
     have_ = false;
     lineBreakDue_ = false;
     flush();
     return ok_;
+}
+
+bool PartRecorder::encodesAgain(size_t& lineLength, bool& lastLineBreak) const {
+    if (!shaping_) return false;
+    lineLength = shape_.lineLength();
+    lastLineBreak = shape_.lastLineBreak();
+    return true;
 }
 
 bool TeeSink::write(const void* data, size_t length, size_t& count) {

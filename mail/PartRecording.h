@@ -7,8 +7,10 @@
 // for its body.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include "base/LineStream.h"
+#include "mail/Base64Shape.h"
 #include "base/String.h"
 
 class LineRecorder {
@@ -58,18 +60,34 @@ private:
 // A part's body as it stood, into `sink`. The last line is held back until
 // the end: when it is the delimiter that ended the part, it and the CR LF
 // before it belong to the delimiter and are left out.
+//
+// Given `encodeAgain`, a base64 body is first taken for one the program's
+// encoder gives back (mail/Base64Shape.h) and nothing of it is written; when
+// it turns out otherwise, `encodeAgain` writes the lines taken so far (the
+// first `bytes` of the decoded body in lines of `lineLength`) and the rest
+// goes as it stood.
 class PartRecorder : public LineRecorder {
 public:
-    explicit PartRecorder(LineStream& sink) : sink_(sink) {}
+    using EncodeAgain = std::function<bool(LineStream& sink, uint64_t bytes, size_t lineLength)>;
+    explicit PartRecorder(LineStream& sink, EncodeAgain encodeAgain = {})
+        : sink_(sink), encodeAgain_(std::move(encodeAgain)), shaping_(bool(encodeAgain_)) {}
     void take(std::string_view line, bool ended) override;
     // False when a write to the sink failed.
     bool finish(bool endedByDelimiter);
+    // After finish: the body was of the encoder's form and none of it was
+    // written; `lineLength` and `lastLineBreak` say how to encode it again.
+    bool encodesAgain(size_t& lineLength, bool& lastLineBreak) const;
 
 private:
     static constexpr size_t kBlock = 256 * 1024;
     void put(std::string_view data);
     void flush();
+    void release(std::string_view line, bool ended);
+    void stopShaping();
     LineStream& sink_;
+    EncodeAgain encodeAgain_;
+    Base64Shape shape_;
+    bool shaping_;
     std::string pending_;
     String held_;
     bool have_ = false, heldEnded_ = false, lineBreakDue_ = false, ok_ = true;

@@ -5,6 +5,7 @@
 #include "base/FileStream.h"
 #include "base/MessageBox.h"
 #include "mail/Address.h"
+#include "mail/Base64.h"
 #include "config/Configuration.h"
 #include "engine/MailboxAccess.h"
 #include "mail/DisplayText.h"
@@ -87,8 +88,10 @@ private:
         String path;
         FileStream file;
         std::unique_ptr<PartRecorder> recorder;
+        int64_t bytes = -1;   // of the decoded file, when the body may be encoded again
     };
-    void startWholePart(const String* header, WholePart& whole);
+    // `encodeAgain`: a base64 body of the encoder's form is not copied (mail/PartRecording.h).
+    void startWholePart(const String* header, WholePart& whole, PartRecorder::EncodeAgain encodeAgain = {});
     // The part's row path is kept with its whole part once both are complete.
     void endWholePart(WholePart& whole, bool complete, const String& path);
     void keepFields();
@@ -191,7 +194,7 @@ void Loading::keepFields() {
     received_->hasFields = true;
 }
 
-void Loading::startWholePart(const String* header, WholePart& whole) {
+void Loading::startWholePart(const String* header, WholePart& whole, PartRecorder::EncodeAgain encodeAgain) {
     if (!header || m_.part.kind == MessagePart::KindNone) return;   // a multipart's own part is not kept
     whole.path = w_.newTempFile("parte.eml");
     if (whole.path.isEmpty() || !whole.file.open(whole.path, FileStream::WriteTruncate) ||
@@ -199,14 +202,17 @@ void Loading::startWholePart(const String* header, WholePart& whole) {
         whole.path.clear();
         return;
     }
-    whole.recorder = std::make_unique<PartRecorder>(whole.file);
+    whole.recorder = std::make_unique<PartRecorder>(whole.file, std::move(encodeAgain));
 }
 
 void Loading::endWholePart(WholePart& whole, bool complete, const String& path) {
     if (!whole.recorder) return;
     complete = whole.recorder->finish(m_.partOver()) && complete;
     complete = whole.file.close() && complete;
-    if (complete && !path.isEmpty()) received_->parts.push_back({path, whole.path, FileStamp::of(path)});
+    if (!complete || path.isEmpty()) return;
+    ReceivedPart part{path, whole.path, FileStamp::of(path)};
+    if (whole.recorder->encodesAgain(part.lineLength, part.lastLineBreak) && part.stamp.size != whole.bytes) return;
+    received_->parts.push_back(std::move(part));
 }
 
 void Loading::applyHeaders() {
@@ -357,7 +363,16 @@ int Loading::readAttachment(const String* header) {
     FileStream file;
     if (!file.open(path, FileStream::WriteTruncate)) return LoadFailed;
     WholePart whole;
-    if (row >= 0) startWholePart(header, whole);
+    // The lines taken for the encoder's form, should the body prove otherwise:
+    // encoded again from what the decoded file holds of them (the last line
+    // is looked at once the file is closed).
+    auto encodeAgain = [&file, &path](LineStream& sink, uint64_t bytes, size_t lineLength) {
+        if ((file.isOpen() && !file.flush()) || FileStamp::of(path).size < static_cast<int64_t>(bytes)) return false;
+        FileStream back;
+        return back.open(path, FileStream::ReadShared) && writeBase64Lines(back, sink, lineLength, bytes, false);
+    };
+    const bool base64 = m_.part.transferEncoding == MessagePart::EncodingBase64;
+    if (row >= 0) startWholePart(header, whole, base64 ? PartRecorder::EncodeAgain(encodeAgain) : nullptr);
     Recording r(recording_, whole.recorder.get());
     int64_t total = 0;
     for (;;) {
@@ -375,6 +390,7 @@ int Loading::readAttachment(const String* header) {
         if (count < kAttachmentChunk) break;
     }
     if (!file.close() || failed()) return LoadFailed;
+    whole.bytes = total;
     endWholePart(whole, true, path);
     if (row >= 0) w_.setAttachmentRow(row, String::fromInt(total), path);
     return Loaded;

@@ -100,6 +100,10 @@ KeptChoice keepUnedited(const ReceivedMessage& received, const MessageDraft& dra
     }
     for (Attachment& a : how.attachments)
         for (const ReceivedPart& p : received.parts)
-            if (a.path == p.path && FileStamp::of(p.path) == p.stamp) a.keptPart = p.wholePart;
+            if (a.path == p.path && FileStamp::of(p.path) == p.stamp) {
+                a.keptPart = p.wholePart;
+                a.keptLineLength = p.lineLength;
+                a.keptLastLineBreak = p.lastLineBreak;
+            }
     return kept;
 }

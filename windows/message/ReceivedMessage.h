@@ -43,6 +43,11 @@ struct ReceivedPart {
     String path;                     // the decoded file its row names
     String wholePart;                // a file with the part as it stood
     FileStamp stamp;                 // of `path` once loaded
+    // Not 0: the body is left out of `wholePart`; it is `path` encoded in
+    // base64 lines of this length (as it stood; with a last CR LF when
+    // `lastLineBreak`).
+    size_t lineLength = 0;
+    bool lastLineBreak = false;
 };
 
 struct ReceivedFields {

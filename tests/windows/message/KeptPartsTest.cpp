@@ -7,9 +7,11 @@
 #include <QTest>
 #include "base/FileStream.h"
 #include "base/StringStream.h"
+#include "mail/Base64.h"
 #include "mail/Message.h"
 #include "tests/mail/PythonOracle.h"
 #include "tests/windows/message/MessageWindowFixture.h"
+#include "windows/message/ReceivedMessage.h"
 
 namespace {
 
@@ -281,6 +283,55 @@ TEST_F(KeptParts, ANoteBeforeAForwardedTextOrAnEditedAttachmentIsNewText) {
     const std::string saved = saveToFile(*w);
     EXPECT_EQ(saved.find("Content-ID: <p1@example.jp>"), std::string::npos);
     EXPECT_NE(saved.find("\r\n\r\ncml0b2NjYXRh\r\n"), std::string::npos) << saved;
+}
+
+// Bytes 0..n-1 of a running pattern in base64, cut in lines of `length`
+// characters joined by `breakText`.
+std::string encodedLines(size_t n, size_t length, const std::string& breakText = "\r\n") {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes += static_cast<char>(i * 13 + i / 256);
+    const std::string all = encodeBase64(bytes.data(), bytes.size()).str();
+    std::string out;
+    for (size_t at = 0; at < all.size(); at += length) out += (at ? breakText : "") + all.substr(at, length);
+    return out;
+}
+
+TEST_F(KeptParts, AnAttachmentOfTheEncodersFormIsEncodedAgainAnyOtherCopiedAsItStood) {
+    // Kept in a file of its own is the attachment's header only when the
+    // program's encoder gives its base64 back from the decoded bytes; either
+    // way "Salva" writes the part as it stood.
+    const std::string lines76 = encodedLines(5000, 76);
+    struct Case {
+        const char* label;
+        std::string body;
+        size_t lineLength;   // 0: copied as it stood
+    } cases[] = {
+        {"76 characters a line", lines76, 76},
+        {"64 characters a line, an empty line before the delimiter", encodedLines(5000, 64) + "\r\n", 64},
+        {"a last line of 4 characters", encodedLines(57 * 40 + 1, 76), 76},
+        {"the padding missing", lines76.substr(0, lines76.size() - 2), 0},
+        {"a blank line in the middle", encodedLines(3000, 76) + "\r\n\r\n" + encodedLines(900, 76), 0},
+        {"LF only", encodedLines(5000, 76, "\n"), 0},
+    };
+    const std::string header = crlf({"Content-Type: application/octet-stream; name=\"dati.bin\"",
+                                     "Content-Transfer-Encoding: base64", "Content-Disposition: attachment", ""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string part = header + c.body;
+        const std::string message =
+            crlf({"From: Bruno <bruno@kesto.test>", "To: anna@kesto.test", "Subject: Dati", "MIME-Version: 1.0",
+                  "Content-Type: multipart/mixed; boundary=\"D\"", "", "--D", "Content-Type: text/plain", "", "Ecco",
+                  "--D"}) +
+            part + "\r\n--D--\r\n";
+        auto w = show(message);
+        const std::shared_ptr<const ReceivedMessage> received = w->w->received();
+        ASSERT_TRUE(received);
+        ASSERT_EQ(received->parts.size(), 1u);
+        EXPECT_EQ(received->parts[0].lineLength, c.lineLength);
+        EXPECT_EQ(readFile(received->parts[0].wholePart.str()), c.lineLength ? header : part);
+        const std::string saved = saveInPlace(*w);
+        EXPECT_NE(saved.find("\r\n" + part + "\r\n--"), std::string::npos) << saved;
+    }
 }
 
 }  // namespace
