@@ -15,6 +15,7 @@
 
 class AppServices;
 class LineStream;
+class MessageLoop;
 class Observer;
 class Provider;
 class QFont;
@@ -66,5 +67,13 @@ bool openMessageWindow(AppServices& app, const MessageWindowParams& params);
 // temporary files deleted), before the mailbox windows close, so that their
 // workers get their accesses back for the QUIT; waits up to limitMs in all.
 void closeMessageWindows(int limitMs);
+// Exit from the main window, before anything stops: each open message
+// window with changes asks its close question on its own thread, one after
+// another ("Salvare le modifiche...?": No closes it, Yes saves as its save
+// command does and the save closes it), while the asker serves askerLoop.
+// False when one was answered Cancel, or Yes and its save failed: that
+// window stays open and the Exit is cancelled (the later ones are not asked).
+// Windows without changes are asked nothing and left to the program's end.
+bool askMessageWindowsToClose(MessageLoop* askerLoop);
 // The number of message window threads still running.
 int openMessageWindowCount();

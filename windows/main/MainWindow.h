@@ -55,8 +55,9 @@ public:
     void stopTimer();
     void restartTimerIfActive(bool wasActive);
     bool isActive() const { return active_; }
-    // Exit: askOutbox false for the desktop session's end.
-    void exitProgram(bool askOutbox);
+    // Exit: askUser false for the desktop session's end, which must not
+    // wait on the user (no question from the message windows or the outbox).
+    void exitProgram(bool askUser);
 
     TaskBarIcon& tray() { return tray_; }
     MainList& list() { return list_; }
@@ -153,6 +154,7 @@ private:
     bool active_ = true;
     bool trayAvailable_ = false;
     bool exiting_ = false;
+    bool askingToExit_ = false;   // Exit's questions are up: a second Exit waits for them
     int questionTickMs_ = 1000;
     std::mutex questionsMutex_;
     std::vector<Dialog*> questions_;   // being asked on agents' threads

@@ -11,6 +11,7 @@
 #include "ui/SelectionDialog.h"
 #include "windows/AppServices.h"
 #include "windows/ChatService.h"
+#include "windows/MessageWindowOpener.h"
 #include "windows/main/MainWindow.h"
 #include "windows/main/MainWindowMessages.h"
 #include "windows/main/StatusFile.h"
@@ -275,15 +276,23 @@ void MainWindow::setDownloadingState(Mailbox* mailbox) {
     list_.setState(a->rowNumber, a->newCount() != 0 ? String::fromInt(a->newCount()) + " da scaricare..." : String());
 }
 
-void MainWindow::exitProgram(bool askOutbox) {
-    if (exiting_) return;
+void MainWindow::exitProgram(bool askUser) {
+    // The session's end does not wait for the questions of an Exit.
+    if (exiting_ || (askUser && askingToExit_)) return;
     const bool wasActive = active_;
     Configuration& config = app_.configuration();
-    if (askOutbox) {
+    if (askUser) {
+        askingToExit_ = true;
+        // A message being written is saved or dropped by the user, never
+        // lost without a word; a Cancel in any window cancels the Exit.
+        bool goOn = askMessageWindowsToClose(ownerLoop());
         MailboxAccess* outbox = accessOf(config.outboxFolder);
-        if (outbox && outbox->lastCount() > 0 &&
-            showMessageBox(handle(), "Ci sono messaggi da inviare. Uscire comunque?", "Avviso",
-                           MB_ICONQUESTION | MB_YESNO) != IDYES) {
+        if (goOn && outbox && outbox->lastCount() > 0)
+            goOn = showMessageBox(handle(), "Ci sono messaggi da inviare. Uscire comunque?", "Avviso",
+                                  MB_ICONQUESTION | MB_YESNO) == IDYES;
+        askingToExit_ = false;
+        if (exiting_) return;   // the session's end came while they were up
+        if (!goOn) {
             // Exit stopped the timer first: a cancelled exit keeps checking.
             restartTimerIfActive(wasActive);
             return;

@@ -59,6 +59,7 @@ inline constexpr unsigned kMsgSetRecipient = 1030; // wParam: String* (owned by 
 inline constexpr unsigned kMsgLoadStream = 1031;   // wParam: LineStream*, lParam: size
 inline constexpr unsigned kMsgPrefill = 1040;      // wParam: MessageWindowParams* (owned by the window)
 inline constexpr unsigned kMsgLoadFile = 1041;     // wParam: String* path (owned by the window)
+inline constexpr unsigned kMsgAskToClose = 1042;   // wParam: CloseQuestion* (kept by the window's thread)
 
 // The attachment list's columns.
 inline constexpr int kAttachmentSizeColumn = 0;

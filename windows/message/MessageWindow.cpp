@@ -11,6 +11,7 @@
 #include "ui/ProgressDialog.h"
 #include "ui/VirtualKeys.h"
 #include "windows/AppServices.h"
+#include "windows/message/CloseQuestion.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageLoader.h"
 #include "windows/message/PrivateTempFiles.h"
@@ -247,6 +248,10 @@ intptr_t MessageWindow::onMessage(uint32_t message, uintptr_t wParam, intptr_t l
     case kMsgLoadStream:
         loadFromStream(reinterpret_cast<LineStream*>(wParam), static_cast<int64_t>(lParam));
         return 0;
+    case kMsgAskToClose:
+        if (auto* question = reinterpret_cast<CloseQuestion*>(wParam))
+            question->answer(closeForExit() ? kCloseGoesOn : kCloseCancelled);
+        return 0;
     default:
         return Dialog::onMessage(message, wParam, lParam);
     }
@@ -334,16 +339,33 @@ void MessageWindow::onClose() {
     // under the sender.
     if (busy_) return;
     BusyWhile busy(busy_, true);
+    askAndClose();
+}
+
+bool MessageWindow::askAndClose() {
     if (modified_) {
         int answer = showMessageBox(handle(), "Salvare le modifiche apportate al messaggio?", "Avviso",
                                     MB_ICONWARNING | MB_YESNOCANCEL);
-        if (answer == IDCANCEL) return;
-        if (answer == IDYES) {
-            saveInPlaceOrFolder();   // closes the window when it succeeds
-            return;
-        }
+        if (answer == IDCANCEL) return false;
+        if (answer == IDYES) return saveInPlaceOrFolder();   // closes the window when it succeeds
     }
     closeWindow();
+    return true;
+}
+
+bool MessageWindow::closeForExit() {
+    // A send, a save or the window's own close question is running: the
+    // Exit waits for the user to finish here rather than cut it off.
+    if (busy_) {
+        bringToFront();
+        return false;
+    }
+    // Nothing to lose: the program's end closes it with the others.
+    if (!modified_) return true;
+    BusyWhile busy(busy_, true);
+    // The question is about this window's text: the user sees which one.
+    bringToFront();
+    return askAndClose();
 }
 
 void MessageWindow::closeWindow() {

@@ -146,6 +146,11 @@ public:
     void offerWordOfText();
     // Closes the window: the loaders stopped, the temporary files deleted.
     void closeWindow();
+    // The close question of a window with changes (Yes saves, No closes):
+    // false when the window stays open (Cancel, or the save failed).
+    bool askAndClose();
+    // The program's Exit asks the window whether it may close.
+    bool closeForExit();
 
     // What is kept of the message received (loaders set it, the draft takes it).
     void setReceived(std::shared_ptr<const ReceivedMessage> received);

@@ -7,6 +7,7 @@
 #include "base/MessageBox.h"
 #include "ui/GuiThread.h"
 #include "windows/AppServices.h"
+#include "windows/message/CloseQuestion.h"
 #include "windows/message/MessageControls.h"
 #include "windows/message/MessageWindow.h"
 
@@ -83,10 +84,14 @@ void MessageWindowThread::run() {
     window_->activate();
     shown_ = window_.get();
     pump();
+    std::shared_ptr<CloseQuestion> question;
     {
         std::lock_guard<std::mutex> hold(shownLock_);
         shown_ = nullptr;
+        question = std::move(question_);
     }
+    // A question the window did not take (closed meanwhile): it has closed.
+    if (question) question->answer(kCloseGoesOn);
     window_->hide();
     app_.windowRegistry().detach(this);
     if (params_.opener) detach(params_.opener);
@@ -95,6 +100,15 @@ void MessageWindowThread::run() {
     window_.reset();
     ended_ = true;
     finish(0);
+}
+
+std::shared_ptr<CloseQuestion> MessageWindowThread::askToClose(MessageLoop* askerLoop) {
+    std::lock_guard<std::mutex> hold(shownLock_);
+    MessageWindow* w = shown_.load();
+    if (!w) return nullptr;
+    question_ = std::make_shared<CloseQuestion>(askerLoop);
+    w->post(kMsgAskToClose, reinterpret_cast<uintptr_t>(question_.get()), 0);
+    return question_;
 }
 
 bool openMessageWindow(AppServices& app, const MessageWindowParams& params) {
@@ -111,6 +125,31 @@ int openMessageWindowCount() {
     std::lock_guard<std::mutex> hold(runningLock);
     return static_cast<int>(std::count_if(running.begin(), running.end(),
                                           [](MessageWindowThread* t) { return t->threadAlive(); }));
+}
+
+bool askMessageWindowsToClose(MessageLoop* askerLoop) {
+    // Each Exit is a round of its own: a window asked in a cancelled round
+    // is asked again by the next Exit.
+    static std::atomic<int> rounds{0};
+    const int round = ++rounds;
+    for (;;) {
+        std::shared_ptr<CloseQuestion> question;
+        {
+            std::lock_guard<std::mutex> hold(runningLock);
+            for (MessageWindowThread* thread : running) {
+                if (thread->askedRound == round || !thread->threadAlive()) continue;
+                thread->askedRound = round;
+                if ((question = thread->askToClose(askerLoop))) break;
+            }
+        }
+        if (!question) return true;
+        // Waited for outside the lock: a window may end (and its thread go)
+        // meanwhile, and one opened meanwhile is asked in this round too.
+        // A quit for the asker (the session's end) asks no more.
+        const int32_t answer = question->wait();
+        if (answer == kCloseCancelled) return false;
+        if (answer == 0) return true;
+    }
 }
 
 void closeMessageWindows(int limitMs) {

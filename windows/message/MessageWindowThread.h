@@ -12,6 +12,8 @@
 #include "windows/MessageWindowOpener.h"
 
 class AppServices;
+class CloseQuestion;
+class MessageLoop;
 class MessageWindow;
 
 class MessageWindowThread : public WindowThread, public Subject, public Observer {
@@ -25,6 +27,11 @@ public:
     // The window once it is initialized and until its loop ends; else null.
     MessageWindow* window() const { return shown_.load(); }
     bool hasEnded() const { return ended_.load(); }
+    // Posts the Exit's close question to the shown window; null when there
+    // is no window (not yet shown, or ended).
+    std::shared_ptr<CloseQuestion> askToClose(MessageLoop* askerLoop);
+    // The Exit's round that last asked this window (under the list's lock).
+    int askedRound = 0;
 
 protected:
     void run() override;
@@ -35,6 +42,9 @@ private:
     bool deleteWhenDone_;
     std::unique_ptr<MessageWindow> window_;
     std::atomic<MessageWindow*> shown_{nullptr};
-    std::mutex shownLock_;   // a fonts notice posts to the window under it
+    std::mutex shownLock_;   // a fonts notice and a close question post to the window under it
+    // The last close question posted (under shownLock_): alive until the
+    // thread ends, which answers it when the window did not.
+    std::shared_ptr<CloseQuestion> question_;
     std::atomic<bool> ended_{false};
 };

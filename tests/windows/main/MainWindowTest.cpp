@@ -4,15 +4,20 @@
 // window is open, and stopping a check stuck on a silent server.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include "base/Subject.h"
+#include "app/InstanceChannel.h"
 #include "engine/MailboxAccess.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/LoopbackListener.h"
+#include "windows/MessageWindowOpener.h"
 #include "windows/main/MainWindowMessages.h"
 #include "windows/main/RowTexts.h"
 
@@ -268,6 +273,117 @@ TEST(MainWindow, ExitAsksAboutWaitingMessagesAndTheSessionsEndDoesNot) {
         ASSERT_TRUE(saved.loadConfiguration(String(dirs.cfg())));
         EXPECT_EQ(saved.mailbox(0)->newCount(), 1);
     }
+}
+
+namespace {
+// The visible message window whose subject line reads this.
+QWidget* messageWindow(const QString& subject) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->text() == subject) return w;
+    }
+    return nullptr;
+}
+
+bool showsText(QWidget* window, const QString& text) {
+    for (QPlainTextEdit* e : window->findChildren<QPlainTextEdit*>())
+        if (e->toPlainText().contains(text)) return true;
+    return false;
+}
+
+// The files of a folder's directory that hold this text.
+int filesHolding(const std::string& directory, const std::string& text) {
+    int n = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        n += readBytes(entry.path().string()).find(text) != std::string::npos;
+    return n;
+}
+
+const char* const kSaveQuestion = "Salvare le modifiche apportate al messaggio?";
+}  // namespace
+
+// Exit asks every message window with changes its own close question before
+// anything stops: No closes that window, Cancel (or a Yes whose folder
+// choice is cancelled) keeps it open with its text and cancels the Exit, and
+// Yes saves it into the chosen folder; a message shown for reading is asked
+// nothing. The program ends once every window has answered.
+TEST(MainWindow, ExitAsksTheChangedMessageWindowsToCloseFirst) {
+    AppDirs dirs;
+    dirs.writeConfiguration([](Configuration& c) {
+        c.updateAllAtStart = false;
+        c.mainFolder = addFolder(c, "Posta ricevuta", 0, 0, 600);
+    });
+    ScriptedBoxes boxes;
+    RunningApp app(dirs);
+    ASSERT_TRUE(app.started);
+    MainWindow& main = app.main();
+    const std::string read = dirs.data.file("letto.eml");
+    writeBytes(read, "From: carla@esempio.it\r\nSubject: Da leggere\r\n\r\nVerbale.\r\n");
+    app.app->carryOut({InstanceRequest::Mailto, "mailto:anna@esempio.it?subject=Bozza%20uno&body=Testo%20uno"});
+    ASSERT_TRUE(spinUntil([&] { return messageWindow("Bozza uno") != nullptr; }, 20000));
+    app.app->carryOut({InstanceRequest::Mailto, "mailto:bruno@esempio.it?subject=Bozza%20due&body=Testo%20due"});
+    ASSERT_TRUE(spinUntil([&] { return messageWindow("Bozza due") != nullptr; }, 20000));
+    app.app->carryOut({InstanceRequest::Open, read});
+    ASSERT_TRUE(spinUntil([&] { return messageWindow("Da leggere") != nullptr; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return showsText(messageWindow("Bozza due"), "Testo due"); }, 5000));
+    ASSERT_EQ(openMessageWindowCount(), 3);
+
+    // The first window: No; the second: Cancel.
+    boxes.answer(IDNO);
+    boxes.answer(IDCANCEL);
+    command(app, MainCommand::Exit);
+    ASSERT_TRUE(spinUntil([&] { return boxes.shown().size() == 2 && messageWindow("Bozza uno") == nullptr; }, 5000));
+    for (const AppBox& box : boxes.shown()) {
+        EXPECT_EQ(box.text, kSaveQuestion);
+        EXPECT_EQ(box.caption, "Avviso");
+        EXPECT_EQ(box.flags, MB_ICONWARNING | MB_YESNOCANCEL);
+    }
+    ASSERT_NE(messageWindow("Bozza due"), nullptr);
+    EXPECT_TRUE(showsText(messageWindow("Bozza due"), "Testo due"));
+    EXPECT_NE(messageWindow("Da leggere"), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return openMessageWindowCount() == 2; }, 5000));
+    EXPECT_TRUE(main.schedule().isRunning());   // the program goes on
+
+    // Yes, then the folder choice cancelled: nothing saved, the Exit cancelled.
+    boxes.clear();
+    boxes.answer(IDYES);
+    pressWhenShown("Selezione cartella", "Annulla");
+    command(app, MainCommand::Exit);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kSaveQuestion});
+    spinFor(50);
+    EXPECT_NE(messageWindow("Bozza due"), nullptr);
+    EXPECT_TRUE(main.schedule().isRunning());
+
+    // Yes and a folder: saved there, and the program ends.
+    boxes.clear();
+    boxes.answer(IDYES);
+    pressWhenShown("Selezione cartella", "OK");
+    main.post(WM_COMMAND, makeCommandParam(MainCommand::Exit, 0), 0);
+    QTimer::singleShot(10000, [&] { app.app->post(WM_QUIT, 99, 0); });
+    EXPECT_EQ(app.app->exec(), 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{kSaveQuestion});
+    EXPECT_EQ(filesHolding(dirs.data.file("Kesto.Folders/Posta ricevuta"), "Testo due"), 1);
+    EXPECT_EQ(filesHolding(dirs.data.file("Kesto.Folders/Posta ricevuta"), "Testo uno"), 0);
+    app.app->shutDown();
+    EXPECT_EQ(openMessageWindowCount(), 0);
+}
+
+// The desktop session's end waits on nobody: a message being written gets
+// no question, and the program ends.
+TEST(MainWindow, TheSessionsEndAsksTheMessageWindowsNothing) {
+    AppDirs dirs;
+    dirs.writeConfiguration([](Configuration& c) { c.updateAllAtStart = false; });
+    ScriptedBoxes boxes;
+    RunningApp app(dirs);
+    ASSERT_TRUE(app.started);
+    app.app->carryOut({InstanceRequest::Mailto, "mailto:anna@esempio.it?subject=Bozza&body=Testo"});
+    ASSERT_TRUE(spinUntil([&] { return messageWindow("Bozza") != nullptr; }, 20000));
+    app.main().post(WM_ENDSESSION, 1, 0);
+    QTimer::singleShot(5000, [&] { app.app->post(WM_QUIT, 99, 0); });
+    EXPECT_EQ(app.app->exec(), 0);
+    EXPECT_TRUE(boxes.texts().empty());
 }
 
 // The signatures are saved with the configuration after their window:
