@@ -94,6 +94,15 @@ std::vector<std::string> column(MainWindow& main, int c) {
     return texts;
 }
 
+// Runs the program's loop until Exit quits it (0); 99 when it has not
+// within limitMs. The time limit goes with the call, so that it never fires
+// into a later test's program.
+int runUntilExit(RunningApp& app, int limitMs) {
+    QObject limit;
+    QTimer::singleShot(limitMs, &limit, [&] { app.app->post(WM_QUIT, 99, 0); });
+    return app.app->exec();
+}
+
 class RegistryWatch : public Observer {
 public:
     void onNotify(int32_t, int32_t event, void* data) override {
@@ -266,8 +275,7 @@ TEST(MainWindow, ExitAsksAboutWaitingMessagesAndTheSessionsEndDoesNot) {
         } else {
             main.post(WM_ENDSESSION, 1, 0);
         }
-        QTimer::singleShot(5000, [&] { app.app->post(WM_QUIT, 99, 0); });
-        EXPECT_EQ(app.app->exec(), 0);
+        EXPECT_EQ(runUntilExit(app, 5000), 0);
         EXPECT_EQ(boxes.texts().size(), sessionEnd ? 0u : 2u);
         Configuration saved;
         ASSERT_TRUE(saved.loadConfiguration(String(dirs.cfg())));
@@ -361,8 +369,7 @@ TEST(MainWindow, ExitAsksTheChangedMessageWindowsToCloseFirst) {
     boxes.answer(IDYES);
     pressWhenShown("Selezione cartella", "OK");
     main.post(WM_COMMAND, makeCommandParam(MainCommand::Exit, 0), 0);
-    QTimer::singleShot(10000, [&] { app.app->post(WM_QUIT, 99, 0); });
-    EXPECT_EQ(app.app->exec(), 0);
+    EXPECT_EQ(runUntilExit(app, 10000), 0);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{kSaveQuestion});
     EXPECT_EQ(filesHolding(dirs.data.file("Kesto.Folders/Posta ricevuta"), "Testo due"), 1);
     EXPECT_EQ(filesHolding(dirs.data.file("Kesto.Folders/Posta ricevuta"), "Testo uno"), 0);
@@ -381,8 +388,7 @@ TEST(MainWindow, TheSessionsEndAsksTheMessageWindowsNothing) {
     app.app->carryOut({InstanceRequest::Mailto, "mailto:anna@esempio.it?subject=Bozza&body=Testo"});
     ASSERT_TRUE(spinUntil([&] { return messageWindow("Bozza") != nullptr; }, 20000));
     app.main().post(WM_ENDSESSION, 1, 0);
-    QTimer::singleShot(5000, [&] { app.app->post(WM_QUIT, 99, 0); });
-    EXPECT_EQ(app.app->exec(), 0);
+    EXPECT_EQ(runUntilExit(app, 5000), 0);
     EXPECT_TRUE(boxes.texts().empty());
 }
 
