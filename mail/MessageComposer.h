@@ -27,7 +27,7 @@ struct Attachment {
     // as it stood (its header lines, the empty line, its body; no CR LF after
     // the body's last line when that one belonged to the next delimiter),
     // written byte for byte instead of `path`. Empty: encoded from `path`.
-    String keptPart;
+    String keptPart = {};
     // Not 0: `keptPart` ends with the header section, and the body as it
     // stood is `path` in base64 lines of this length (with a CR LF after
     // the last one when `keptLastLineBreak`).

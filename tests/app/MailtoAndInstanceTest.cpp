@@ -214,7 +214,7 @@ TEST(InstanceRequests, MailtoOpensAPrefilledMessageAndAFileOpensForReading) {
     app.app->carryOut({InstanceRequest::Open, file});
     QWidget* reading = nullptr;
     EXPECT_TRUE(spinUntil([&] { return (reading = windowWithEdit("Verbale della riunione")) != nullptr; }, 20000));
-    if (reading) EXPECT_TRUE(spinUntil([&] { return textShown(reading, "Ecco il verbale."); }, 5000));
+    if (reading) { EXPECT_TRUE(spinUntil([&] { return textShown(reading, "Ecco il verbale."); }, 5000)); }
     EXPECT_TRUE(closeMessageWindows(app));
 
     app.app->carryOut({InstanceRequest::Open, dirs.data.file("manca.eml")});

@@ -246,7 +246,7 @@ TEST(DisplayText, TextAddedToAReceivedTextInItsOwnCharset) {
         String bytes;
         EXPECT_EQ(encodeText(c.utf8, c.charset, bytes), c.fits);
         EXPECT_EQ(bytes.str(), c.bytes);
-        if (c.fits) EXPECT_EQ(displayText(bytes.view(), c.charset), c.utf8);
+        if (c.fits) { EXPECT_EQ(displayText(bytes.view(), c.charset), c.utf8); }
     }
 }
 

@@ -82,7 +82,7 @@ TEST(HeaderWords, ALongValueIsWrittenAsWordsOnFoldedLines) {
         for (size_t at = 0; at <= text.size(); ++lines) {
             size_t end = std::min(text.find("\r\n", at), text.size());
             std::string line = text.substr(at, end - at);
-            if (lines > 0) ASSERT_EQ(line.substr(0, 1), " ");
+            if (lines > 0) { ASSERT_EQ(line.substr(0, 1), " "); }
             std::string word = lines > 0 ? line.substr(1) : line;
             EXPECT_LE(word.size(), 75u) << word;
             ASSERT_EQ(word.rfind("=?" + std::string(c.charset) + "?Q?", 0), 0u) << word;

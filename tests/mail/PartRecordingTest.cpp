@@ -61,8 +61,9 @@ TEST(PartRecording, PartsAsTheyStoodWhereverTheParserCutsThem) {
             for (size_t i = 0; i < parts.size(); ++i) {
                 EXPECT_EQ(parts[i].wholeHeader, c.parts[i].wholeHeader) << i;
                 // A multipart's own part is never kept: its header is not looked at.
-                if (c.parts[i].wholeHeader && parts[i].kind != MessagePart::KindNone)
+                if (c.parts[i].wholeHeader && parts[i].kind != MessagePart::KindNone) {
                     EXPECT_EQ(parts[i].header, c.parts[i].header) << i;
+                }
                 EXPECT_EQ(parts[i].body, c.parts[i].body) << i;
                 EXPECT_EQ(decodedOnItsOwn(parts[i]), parts[i].decoded) << i;
             }

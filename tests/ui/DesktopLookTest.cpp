@@ -111,7 +111,7 @@ TEST(DesktopLook, IconThemeWithOurPicturesAndItalianQtTexts) {
     QIcon::setThemeName("kesto-no-such-theme");
     EXPECT_FALSE(standardToolbarIcon(STD_FIND).pixmap(24, 24).isNull());   // ours
     QIcon::setThemeName(previous);
-    if (!gui::iconThemeName().isEmpty()) EXPECT_TRUE(QIcon::hasThemeIcon("document-new"));
+    if (!gui::iconThemeName().isEmpty()) { EXPECT_TRUE(QIcon::hasThemeIcon("document-new")); }
 
     ASSERT_TRUE(gui::qtTranslationsLoaded());
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QString::fromUtf8("Ann&ulla"));

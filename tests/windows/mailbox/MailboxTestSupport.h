@@ -115,7 +115,7 @@ public:
         bool newsMode;
         Provider* provider;
         std::string sourceFolder, sourceFile;
-        std::string text;   // what the loader read
+        std::string text = {};   // what the loader read
         bool whole = false;
         bool done = false;
     };

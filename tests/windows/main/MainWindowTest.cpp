@@ -222,7 +222,7 @@ TEST(MainWindow, OutboxCommandsAndTheirBoxes) {
         ScriptedBoxes boxes;
         RunningApp app(dirs);
         ASSERT_TRUE(app.started);
-        if (c.windowOpen) ASSERT_EQ(app.main().access(0)->connect(), 0);
+        if (c.windowOpen) { ASSERT_EQ(app.main().access(0)->connect(), 0); }
         command(app, c.command);
         EXPECT_EQ(boxes.texts(), c.boxes);
         for (const AppBox& b : boxes.shown()) {

@@ -323,9 +323,11 @@ TEST_F(Commands, ReplyToTheReplyToAddressAfterTheQuestion) {
         EXPECT_EQ(fromQt(box->text()).str(), "&Rispondere a lista@kesto.test.");
         box->setChecked(true);
     }
-    for (QLabel* l : ask->findChildren<QLabel*>())
-        if (l->property("kestoId").toInt() == 1007)
+    for (QLabel* l : ask->findChildren<QLabel*>()) {
+        if (l->property("kestoId").toInt() == 1007) {
             EXPECT_EQ(fromQt(l->text()).str(), "Il mittente e' bruno. Rispondere?");
+        }
+    }
     for (QPushButton* b : ask->findChildren<QPushButton*>())
         if (b->property("kestoId").toInt() == 1) QTest::mouseClick(b, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return w.w->mode() == kMessageModeReplyTo; }));
