@@ -1,6 +1,7 @@
 #include "app/InstanceChannel.h"
 
 #include "app/MailtoLink.h"
+#include "ui/FilePaths.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -171,7 +172,7 @@ bool InstanceServer::listen(const std::string& socketPath) {
     ::unlink(socketPath.c_str());
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(QString::fromStdString(socketPath))) return false;
+    if (!server_->listen(pathToQt(std::string_view(socketPath)))) return false;
     connect(server_, &QLocalServer::newConnection, this, &InstanceServer::onConnection);
     return true;
 }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 #include "base/StringStream.h"
 #include "mail/Base64.h"
@@ -671,7 +670,7 @@ bool encodeText(std::string_view utf8, std::string_view charset, String& bytes) 
     return ok;
 }
 
-String chooseOutgoingCharset(std::initializer_list<String*> utf8Texts) {
+String chooseOutgoingCharset(const std::vector<String*>& utf8Texts) {
     std::vector<String> converted;
     converted.reserve(utf8Texts.size());
     for (String* text : utf8Texts) {

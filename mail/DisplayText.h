@@ -18,7 +18,7 @@
 //   Streamed:     DisplayTextSink shown(widgetText, message.part.charset);
 //                 message.readBody(source, shown); shown.finish();
 
-#include <initializer_list>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +60,7 @@ OutgoingText outgoingText(std::string_view utf8);
 // The same choice for several texts that must share one charset (the
 // subject, the addresses and the body of one message): Windows-1252 only when
 // every one of them fits. Converts them in place, returns the charset.
-String chooseOutgoingCharset(std::initializer_list<String*> utf8Texts);
+String chooseOutgoingCharset(const std::vector<String*>& utf8Texts);
 
 // `utf8` as bytes of `charset`, for text added to a received text that keeps
 // its own charset (a forward's header before the forwarded text): false when

@@ -113,16 +113,19 @@ bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, 
                 continue;
             }
         }
+        FileStream file;
+        if (!file.open(attachment.path, FileStream::ReadShared)) {
+            if (how.cannotOpen) how.cannotOpen(i);
+            return false;
+        }
         message.part.reset();
         message.part.kind = MessagePart::KindData;
         message.part.transferEncoding = MessagePart::EncodingBase64;
         message.part.disposition = MessagePart::DispositionAttachment;
         message.part.fileName = attachment.name;
-        message.part.fileNameCharset = how.charset;   // names are typed like the text
+        message.part.fileNameCharset = how.charset;   // the caller made the names bytes of it
         if (!message.writePartHeader(sink)) return false;
-        FileStream file;
-        // A file that cannot be opened gives an empty part; the message goes on.
-        if (file.open(attachment.path, FileStream::ReadShared) && !message.writeBody(file, sink)) return false;
+        if (!message.writeBody(file, sink)) return false;
         if (!message.endPart(sink)) return false;
         if (how.afterPart) how.afterPart(i + 1);
     }

@@ -21,7 +21,7 @@ void setProductWebAddress(std::string_view address);
 String productLine(bool news);
 
 struct Attachment {
-    String name;   // shown in the list; travels in the part's name parameter
+    String name;   // shown in the list; travels in the part's name parameter, in `charset` below
     String path;   // the file read for the content
     // A part of a received message left as it was: a file holding the part
     // as it stood (its header lines, the empty line, its body; no CR LF after
@@ -62,11 +62,15 @@ struct Composition {
     std::function<void(size_t, const String&)> beforeAttachment;
     // Called after the text part and after each attachment (parts written so far).
     std::function<void(size_t)> afterPart;
+    // Called when an attachment's file cannot be opened (index); the writing
+    // ends there. An empty part would reach the recipient as a file that
+    // says nothing, and the sender would never know.
+    std::function<void(size_t)> cannotOpen;
 };
 
 // Writes the whole message. The Message's header fields must be filled (its
 // multipart flag and current part are set here; its `rewrite` is taken as
-// set). An attachment file that cannot be opened gives an empty part; a kept
-// part that cannot be read is encoded from its file instead. False on the
-// first failing write or when stopped.
+// set). A kept part that cannot be read is encoded from its file instead.
+// False on the first failing write, at an attachment file that cannot be
+// opened (after `cannotOpen`), or when stopped.
 bool writeComposedMessage(Message& message, LineStream& text, LineStream& sink, const Composition& how);

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <atomic>
 #include "ui/Cp1252.h"
+#include "ui/FilePaths.h"
 #include "ui/GuiThread.h"
 #include "ui/ModalWait.h"
 #include "ui/Window.h"
@@ -50,8 +51,8 @@ private:
             d->setAcceptMode(accept);
             d->setFileMode(mode);
             if (!filter.empty()) d->setNameFilter(toQt(qtFilterText(filter)));
-            if (!initial.isEmpty()) d->selectFile(toQt(initial));
-            if (!extension.isEmpty()) d->setDefaultSuffix(toQt(extension));
+            if (!initial.isEmpty()) d->selectFile(pathToQt(initial));
+            if (!extension.isEmpty()) d->setDefaultSuffix(pathToQt(extension));
             QObject::connect(d, &QFileDialog::finished, d, [d, files, wait](int result) {
                 if (result == QDialog::Accepted) *files = d->selectedFiles();
                 if (!wait->isFinished()) wait->finish(result == QDialog::Accepted ? 1 : 0);
@@ -63,7 +64,7 @@ private:
             d->open();
         });
         if (!shown || wait->wait() != 1 || files->isEmpty()) return false;
-        for (const QString& f : *files) chosen.push_back(fromQt(f));
+        for (const QString& f : *files) chosen.push_back(pathFromQt(f));
         return true;
     }
 };

@@ -15,7 +15,8 @@ using FileFilter = std::vector<std::pair<String, String>>;
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
-    // path: the initial name in, the chosen path out.
+    // path: the initial name in, the chosen path out. Paths are the file
+    // system's bytes (ui/FilePaths.h), never program text.
     virtual bool openFile(Window* owner, String& path, const FileFilter& filter, const String& title) = 0;
     virtual bool openFiles(Window* owner, std::vector<String>& paths, const FileFilter& filter, const String& title) = 0;
     // Asks before overwriting; defaultExtension without its dot ("" none).

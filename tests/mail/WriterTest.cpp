@@ -65,7 +65,9 @@ TEST(Writer, TextOutsideWindows1252GoesAsUtf8WithEncodedHeaders) {
     m.subject = "Caff\xC3\xA8 \xF0\x9F\x98\x80";
     Composition how;
     how.charset = "UTF-8";
-    how.attachments = {{"a.txt", "/nonexistent"}, {"Fattura \xC3\xA8 50%.pdf", "/nonexistent"}};
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir.file("f"), "x"));
+    how.attachments = {{"a.txt", dir.file("f")}, {"Fattura \xC3\xA8 50%.pdf", dir.file("f")}};
     String out = compose(m, "\xC5\x91\r\n", how);
     for (const char* line : {"From: =?UTF-8?Q?Andr=C3=A9?= <a@example.it>\r\n",
                              "To: =?UTF-8?Q?Rossi=2C_=C5=90?= <r@example.org>,b@example.org\r\n",
@@ -164,7 +166,7 @@ TEST(Writer, MessageWithAttachments) {
     Message m;
     m.from = "a@b";
     Composition how;
-    how.attachments = {{"data.bin", path}, {"vuoto.txt", empty}, {"missing.doc", dir.path() + "/none"}};
+    how.attachments = {{"data.bin", path}, {"vuoto.txt", empty}};
     String out = compose(m, "text\r\n", how);
     String b = m.boundary;
     std::string expected =
@@ -193,11 +195,6 @@ TEST(Writer, MessageWithAttachments) {
         "Content-Transfer-Encoding: base64\r\n"
         "Content-Disposition: attachment\r\n"
         "\r\n"
-        "\r\n--" + b.str() + "\r\n"
-        "Content-Type: application/octet-stream;\r\n\tname=\"missing.doc\"\r\n"
-        "Content-Transfer-Encoding: base64\r\n"
-        "Content-Disposition: attachment\r\n"
-        "\r\n"
         "\r\n--" + b.str() + "--\r\n";
     EXPECT_EQ(out.str(), expected);
 
@@ -215,8 +212,27 @@ TEST(Writer, MessageWithAttachments) {
         bodies.push_back(body.str());
         names.push_back(back.part.fileName.str());
     }
-    EXPECT_EQ(bodies, (std::vector<std::string>{"text\r\n", bytes, "", ""}));
-    EXPECT_EQ(names, (std::vector<std::string>{"", "data.bin", "vuoto.txt", "missing.doc"}));
+    EXPECT_EQ(bodies, (std::vector<std::string>{"text\r\n", bytes, ""}));
+    EXPECT_EQ(names, (std::vector<std::string>{"", "data.bin", "vuoto.txt"}));
+}
+
+// A file gone (moved, renamed, unreadable) between attaching and writing
+// ends the writing at its part and names it: an empty part in its place
+// would tell the recipient nothing and the sender even less.
+TEST(Writer, AnAttachmentThatCannotBeOpenedEndsTheWriting) {
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir.file("a.txt"), "abc"));
+    Message m;
+    m.from = "a@b";
+    Composition how;
+    how.attachments = {{"a.txt", dir.file("a.txt")}, {"manca.doc", dir.file("manca.doc")}, {"a.txt", dir.file("a.txt")}};
+    std::vector<size_t> unopened;
+    how.cannotOpen = [&](size_t i) { unopened.push_back(i); };
+    String body("text\r\n"), out;
+    StringStream source(body), sink(out);
+    EXPECT_FALSE(writeComposedMessage(m, source, sink, how));
+    EXPECT_EQ(unopened, std::vector<size_t>{1});
+    EXPECT_EQ(out.find("manca.doc"), -1);
 }
 
 // Writing a received message again: fields written as they stood, a text

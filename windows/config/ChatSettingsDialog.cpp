@@ -1,5 +1,6 @@
 #include "windows/config/ChatSettingsDialog.h"
 
+#include "base/Lock.h"
 #include "config/ChatSettings.h"
 
 int32_t ChatSettingsDialog::run(Window* owner) {
@@ -17,8 +18,14 @@ bool ChatSettingsDialog::onInitDialog() {
 }
 
 void ChatSettingsDialog::onOk() {
-    settings_.enabled = isItemChecked(Enabled);
-    settings_.receivePort = itemInt(ReceivePort);
-    settings_.sendPort = itemInt(SendPort);
+    // Read before the lock is taken: no hand-over to the GUI thread under it.
+    const bool enabled = isItemChecked(Enabled);
+    const int32_t receivePort = itemInt(ReceivePort), sendPort = itemInt(SendPort);
+    {
+        LockHolder hold(lock_);
+        settings_.enabled = enabled;
+        settings_.receivePort = receivePort;
+        settings_.sendPort = sendPort;
+    }
     Dialog::onOk();
 }

@@ -3,11 +3,13 @@
 
 #include "ui/Dialog.h"
 
+class Lock;
 struct ChatSettings;
 
 class ChatSettingsDialog : public Dialog {
 public:
-    explicit ChatSettingsDialog(ChatSettings& settings) : settings_(settings) {}
+    // `lock`: the configuration's, held while the settings are written.
+    ChatSettingsDialog(ChatSettings& settings, Lock& lock) : settings_(settings), lock_(lock) {}
     int32_t run(Window* owner);   // 1 OK (the settings hold the values), 2 Annulla
     bool onInitDialog() override;
     void onOk() override;
@@ -16,4 +18,5 @@ public:
 
 private:
     ChatSettings& settings_;
+    Lock& lock_;
 };

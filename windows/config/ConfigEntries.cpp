@@ -23,7 +23,7 @@ bool runConfigurationWindow(AppServices& app, Window* owner) {
 }
 
 bool runChatSettingsDialog(AppServices& app, Window* owner) {
-    ChatSettingsDialog dialog(app.configuration().chat);
+    ChatSettingsDialog dialog(app.configuration().chat, app.configuration().lock);
     return dialog.run(owner) == 1;
 }
 

@@ -1,7 +1,9 @@
 #include "windows/config/OptionsDialog.h"
 #include <array>
 
+#include "base/Lock.h"
 #include "config/Configuration.h"
+#include "mail/DisplayText.h"
 #include "ui/FileDialogs.h"
 
 namespace {
@@ -31,7 +33,8 @@ bool OptionsDialog::onInitDialog() {
     for (size_t i = 0; i < 3; ++i) {
         setItemInt(kRows[i].beeps, *fields[i].beeps);
         checkItem(kRows[i].run, *fields[i].run);
-        setItemText(kRows[i].file, *fields[i].file);
+        shownFiles_[i] = displayText(fields[i].file->view());
+        setItemTextUtf8(kRows[i].file, shownFiles_[i]);
         enableItem(kRows[i].file, *fields[i].run);
     }
     checkItem(kUpdateAllAtStart, configuration_.updateAllAtStart);
@@ -46,8 +49,8 @@ intptr_t OptionsDialog::onCommand(int code, uintptr_t wParam, intptr_t lParam) {
             return 0;
         }
         if (id == row.browse && commandCode(wParam) == BN_CLICKED) {
-            String path = itemText(row.file);
-            if (chooseFileToOpen(this, path, FileFilter(), String())) setItemText(row.file, path);
+            String path = itemTextUtf8(row.file);
+            if (chooseFileToOpen(this, path, FileFilter(), String())) setItemTextUtf8(row.file, displayText(path.view()));
             return 0;
         }
     }
@@ -55,12 +58,28 @@ intptr_t OptionsDialog::onCommand(int code, uintptr_t wParam, intptr_t lParam) {
 }
 
 void OptionsDialog::onOk() {
-    const auto fields = fieldsOf(configuration_);
+    // The controls are read first: no hand-over to the GUI thread while the
+    // configuration's lock is held.
+    std::array<int32_t, 3> beeps;
+    std::array<bool, 3> run;
+    std::array<String, 3> files;
     for (size_t i = 0; i < 3; ++i) {
-        *fields[i].beeps = itemInt(kRows[i].beeps);
-        *fields[i].run = isItemChecked(kRows[i].run);
-        *fields[i].file = itemText(kRows[i].file);
+        beeps[i] = itemInt(kRows[i].beeps);
+        run[i] = isItemChecked(kRows[i].run);
+        files[i] = itemTextUtf8(kRows[i].file);
     }
-    configuration_.updateAllAtStart = isItemChecked(kUpdateAllAtStart);
+    const bool updateAll = isItemChecked(kUpdateAllAtStart);
+    {
+        // The automatic checks save the configuration from their threads meanwhile.
+        LockHolder hold(configuration_.lock);
+        const auto fields = fieldsOf(configuration_);
+        for (size_t i = 0; i < 3; ++i) {
+            *fields[i].beeps = beeps[i];
+            *fields[i].run = run[i];
+            // A name left as it was shown keeps its bytes (even ones that are no UTF-8).
+            if (files[i] != shownFiles_[i]) *fields[i].file = files[i];
+        }
+        configuration_.updateAllAtStart = updateAll;
+    }
     Dialog::onOk();
 }

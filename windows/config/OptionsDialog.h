@@ -2,6 +2,7 @@
 // Dialog 430 "Opzioni": what happens when new mail, news or a chat message
 // arrives, and whether every mailbox is updated at start-up.
 
+#include "base/String.h"
 #include "ui/Dialog.h"
 
 class Configuration;
@@ -24,4 +25,7 @@ public:
 
 private:
     Configuration& configuration_;
+    // The files as shown at the start: file names are the file system's
+    // bytes, shown (and typed) as UTF-8 text.
+    String shownFiles_[3];
 };

@@ -177,7 +177,7 @@ void SmtpSender::run() {
     if (rc == 0) rc = client.data();
     if (rc == 0) rc = compose(client, true) ? client.endData() : 1;
     if (rc != 0) {
-        const String text = client.errorText();
+        const String text = composeFailure_.isEmpty() ? client.errorText() : composeFailure_;
         client.abort();
         return fail(text);
     }
@@ -206,11 +206,13 @@ void NntpSender::run() {
             rc = client.endPost();
         }
     }
-    const String errorText = client.errorText();
+    const String errorText = composeFailure_.isEmpty() ? client.errorText() : composeFailure_;
     progress_.setProgress(80);
     progress_.setText("Disconnessione in corso...");
-    // Also after a failure, while the server still listens.
-    if (rc == 0 || (!isStopRequested() && client.isAlive())) client.quit();
+    // Also after a failure, while the server still listens; an article cut
+    // short at an attachment is not ended but dropped with the connection.
+    if (!composeFailure_.isEmpty()) client.abort();
+    else if (rc == 0 || (!isStopRequested() && client.isAlive())) client.quit();
     if (rc != 0) return fail(errorText);
     end(true, String());
 }

@@ -29,9 +29,10 @@ bool isReplyMode(int mode) {
     return mode == kMessageModeReply || mode == kMessageModeReplyAll || mode == kMessageModeReplyTo;
 }
 
-// The name a part is listed under.
+// The name a part is listed under, as text (UTF-8): the name's bytes in
+// the charset the sender declared for them, else as the guess reads them.
 String partName(const MessagePart& part) {
-    if (!part.fileName.isEmpty()) return part.fileName;
+    if (!part.fileName.isEmpty()) return displayText(part.fileName.view(), part.fileNameCharset.view());
     return "file." + part.subtype;
 }
 
@@ -356,7 +357,7 @@ int Loading::readHtmlPart(const String* header) {
 
 int Loading::readAttachment(const String* header) {
     const String name = partName(m_.part);
-    progress_.setText("File '" + name + "'...");
+    progress_.setText("File '" + programText(name) + "'...");
     const String path = w_.newTempFile(name);
     int row = showRows_ ? w_.addAttachmentRow("", name, "") : -1;
     if (path.isEmpty()) return LoadFailed;

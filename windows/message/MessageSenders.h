@@ -45,7 +45,8 @@ public:
 protected:
     void run() override;
     // Composes the whole message into the sink (the private lines when the
-    // send flag is clear). False on a failed write or a stop.
+    // send flag is clear). False on a failed write or a stop, and at an
+    // attachment that cannot be opened (told in a box; composeFailure_).
     bool compose(LineStream& sink, bool send);
     // Saves into a folder from this thread: a new message of `target`, or a
     // rewrite of fileName in folderName. True when it succeeded.
@@ -58,6 +59,8 @@ protected:
     bool send_;
     bool closesWindow_ = false;
     bool succeeded_ = false;
+    // Why the last compose failed when it was not the sink: "" otherwise.
+    String composeFailure_;
 };
 
 class SmtpSender : public StreamSender {

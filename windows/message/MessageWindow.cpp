@@ -56,6 +56,8 @@ bool MessageWindow::onInitDialog() {
     recipients_.setColumnUtf8(1);
     recipients_.insertColumn(0, "->", 10, true);
     recipients_.insertColumn(1, "Indirizzo", 85, true);
+    attachments_.setColumnUtf8(kAttachmentNameColumn);
+    attachments_.setColumnUtf8(kAttachmentPathColumn);
     attachments_.insertColumn(kAttachmentSizeColumn, "Byte", 17, true);
     attachments_.insertColumn(kAttachmentNameColumn, "Allegato", 35, true);
     attachments_.insertColumn(kAttachmentPathColumn, "File", 46, true);

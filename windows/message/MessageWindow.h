@@ -6,6 +6,7 @@
 // loop goes on meanwhile and the workers set its controls directly.
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -98,7 +99,10 @@ public:
     // The fields of a message prefilled from outside (MessageWindowPrefill.cpp).
     void applyPrefill(const MessageWindowParams& prefill);
     void clearRecipientRows();
-    // Rows of received parts and attached files.
+    // Rows of received parts and attached files. The name is UTF-8 (display
+    // text); the path is the file system's bytes, kept beside the list (the
+    // list only shows it, and a list cell neither holds every byte nor any
+    // length).
     int addAttachmentRow(const String& size, const String& name, const String& path);
     void setAttachmentRow(int row, const String& size, const String& path);
     void clearAttachmentRows();
@@ -192,6 +196,10 @@ private:
     std::unique_ptr<MessageLoader> loader_;
     mutable std::mutex receivedLock_;
     std::shared_ptr<const ReceivedMessage> received_;
+    // The attachment rows' files by row key (set by the loader's thread too).
+    mutable std::mutex attachmentPathsLock_;
+    std::map<ListView::Key, String> attachmentPaths_;
+    String attachmentPath(int row) const;
     int lastFocusedList_ = 0;
     std::atomic<bool> loading_{false};
 

@@ -8,6 +8,7 @@
 #include "config/FileCopy.h"
 #include "windows/AppServices.h"
 #include "mail/Address.h"
+#include "mail/DisplayText.h"
 #include "ui/FileDialogs.h"
 #include "ui/FileRunner.h"
 #include "ui/Menu.h"
@@ -43,7 +44,7 @@ int MessageWindow::selectedAttachment(String& name, String& path) {
     const int row = attachments_.firstSelected();
     if (row < 0) return -1;
     name = attachments_.getItemText(row, kAttachmentNameColumn);
-    path = attachments_.getItemText(row, kAttachmentPathColumn);
+    path = attachmentPath(row);
     return path.isEmpty() ? -1 : row;
 }
 
@@ -51,10 +52,15 @@ void MessageWindow::attachFiles() {
     std::vector<String> paths;
     if (!chooseFilesToOpen(this, paths, {{"*.*", "*.*"}}, "")) return;
     for (const String& path : paths) {
-        // A file that cannot be opened counts 0 bytes (and goes as an empty part).
+        // The name is the file system's bytes; the list shows it (and the
+        // message carries it) as text.
+        const String name = displayText(fileNameOf(path).view());
         FileStream file;
-        const int64_t size = file.open(path, FileStream::ReadShared) ? file.size() : 0;
-        addAttachmentRow(String::fromInt(size), fileNameOf(path), path);
+        if (!file.open(path, FileStream::ReadShared)) {
+            showMessageBox(handle(), "Impossibile aprire il file '" + programText(name) + "'.", "Errore", MB_ICONERROR);
+            continue;
+        }
+        addAttachmentRow(String::fromInt(file.size()), name, path);
     }
 }
 

@@ -86,18 +86,31 @@ std::vector<String> MessageWindow::recipientCandidates() {
 
 int MessageWindow::addAttachmentRow(const String& size, const String& name, const String& path) {
     const int row = attachments_.insertItem(-1);
-    attachments_.setItemText(row, kAttachmentSizeColumn, size);
     attachments_.setItemText(row, kAttachmentNameColumn, name);
-    attachments_.setItemText(row, kAttachmentPathColumn, path);
+    setAttachmentRow(row, size, path);
     return row;
 }
 
 void MessageWindow::setAttachmentRow(int row, const String& size, const String& path) {
     attachments_.setItemText(row, kAttachmentSizeColumn, size);
-    attachments_.setItemText(row, kAttachmentPathColumn, path);
+    attachments_.setItemText(row, kAttachmentPathColumn, displayText(path.view()));
+    const ListView::Key key = attachments_.getItemKey(row);
+    std::lock_guard<std::mutex> hold(attachmentPathsLock_);
+    attachmentPaths_[key] = path;
 }
 
-void MessageWindow::clearAttachmentRows() { attachments_.deleteAll(); }
+String MessageWindow::attachmentPath(int row) const {
+    const ListView::Key key = attachments_.getItemKey(row);
+    std::lock_guard<std::mutex> hold(attachmentPathsLock_);
+    auto found = attachmentPaths_.find(key);
+    return key != 0 && found != attachmentPaths_.end() ? found->second : String();
+}
+
+void MessageWindow::clearAttachmentRows() {
+    attachments_.deleteAll();
+    std::lock_guard<std::mutex> hold(attachmentPathsLock_);
+    attachmentPaths_.clear();
+}
 
 MessageDraft MessageWindow::draft() {
     addRecipientFromEntry(RecipientTo);
@@ -115,7 +128,7 @@ MessageDraft MessageWindow::draft() {
     d.date = date_.text();
     d.references = references_;
     for (int i = 0; i < attachments_.count(); ++i) {
-        Attachment a{attachments_.getItemText(i, kAttachmentNameColumn), attachments_.getItemText(i, kAttachmentPathColumn)};
+        Attachment a{attachments_.getItemText(i, kAttachmentNameColumn), attachmentPath(i)};
         if (!a.path.isEmpty()) d.attachments.push_back(a);
     }
     d.received = received();
@@ -147,5 +160,10 @@ int MessageWindow::focusedListId() const {
 void MessageWindow::deleteSelectedRow() {
     ListView& list = focusedListId() == kAttachmentList ? attachments_ : recipients_;
     const int row = list.firstSelected();
-    if (row >= 0) list.deleteItem(row);
+    if (row < 0) return;
+    const ListView::Key key = list.getItemKey(row);
+    list.deleteItem(row);
+    if (&list != &attachments_) return;
+    std::lock_guard<std::mutex> hold(attachmentPathsLock_);
+    attachmentPaths_.erase(key);
 }

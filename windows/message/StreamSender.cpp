@@ -50,7 +50,9 @@ bool StreamSender::compose(LineStream& sink, bool send) {
     how.attachments = draft_.attachments;
     how.stopRequest = &stopRequested_;
     const size_t count = how.attachments.size();
-    how.beforeAttachment = [this](size_t, const String& name) { progress_.setText("File '" + name + "'..."); };
+    how.beforeAttachment = [this](size_t i, const String&) {
+        progress_.setText("File '" + programText(draft_.attachments[i].name) + "'...");
+    };
     how.afterPart = [this, count](size_t written) {
         const size_t attachments = written;   // the text part is 0
         progress_.setProgress(static_cast<int>(60 + (count ? 20 * attachments / count : 0)));
@@ -64,9 +66,18 @@ bool StreamSender::compose(LineStream& sink, bool send) {
     if (draft_.received) kept = keepUnedited(*draft_.received, draft_, m, how, text);
     String none;
     auto unlessKept = [&none](String& field, bool keptField) { return keptField ? &none : &field; };
-    how.charset = chooseOutgoingCharset({unlessKept(m.subject, kept.subject), unlessKept(m.from, kept.from),
-                                         unlessKept(m.to, kept.to), unlessKept(m.cc, kept.cc), &m.bcc, &m.newsgroups,
-                                         unlessKept(text, kept.text)});
+    // The attachments' names travel in the header's charset too (a kept part
+    // keeps its own lines, but it is written from its file when those are gone).
+    std::vector<String*> texts = {unlessKept(m.subject, kept.subject), unlessKept(m.from, kept.from),
+                                  unlessKept(m.to, kept.to), unlessKept(m.cc, kept.cc), &m.bcc, &m.newsgroups,
+                                  unlessKept(text, kept.text)};
+    for (Attachment& a : how.attachments) texts.push_back(&a.name);
+    how.charset = chooseOutgoingCharset(texts);
+    how.cannotOpen = [this](size_t i) {
+        // The name as the list shows it; the box speaks the program's own text.
+        composeFailure_ = "Impossibile aprire il file '" + programText(draft_.attachments[i].name) + "'.";
+        showMessageBox(progress_.handle(), composeFailure_, "Errore", MB_ICONERROR);
+    };
     StringStream source(text);
     return writeComposedMessage(m, source, sink, how);
 }

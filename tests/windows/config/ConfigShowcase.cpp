@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     case 509: { auto* w = new AddressBookWindow(app.book_); run = [w] { w->run(nullptr); }; d.reset(w); title = "Rubrica"; break; }
     case 510: { auto* w = new ContactDialog(*app.book_.contact(0)); run = [w] { w->run(nullptr); }; d.reset(w); title = "Contatto"; break; }
     case 430: { c.runOnMail = true; c.mailRunFile = "/usr/share/sounds/posta.wav"; auto* w = new OptionsDialog(c); run = [w] { w->run(nullptr); }; d.reset(w); title = "Opzioni"; break; }
-    case 429: { auto* w = new ChatSettingsDialog(c.chat); run = [w] { w->run(nullptr); }; d.reset(w); title = "Configurazione del Chat"; break; }
+    case 429: { auto* w = new ChatSettingsDialog(c.chat, c.lock); run = [w] { w->run(nullptr); }; d.reset(w); title = "Configurazione del Chat"; break; }
     case 501: { auto* w = new AboutBox; run = [w] { w->run(nullptr); }; d.reset(w); title = "Ostravelia Kesto"; break; }
     default: std::fprintf(stderr, "unknown window %d\n", which); return 2;
     }

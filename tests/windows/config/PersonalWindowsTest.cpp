@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <sys/stat.h>
 #include "ConfigTestSupport.h"
+#include "base/Lock.h"
 #include "ui/FileDialogs.h"
 #include "windows/Entries.h"
 #include "windows/config/AddressBookWindow.h"
@@ -46,7 +47,7 @@ class PickedFile : public FilePicker {
 public:
     bool openFile(Window*, String& path, const FileFilter&, const String&) override {
         offered = path.str();
-        path = "/usr/share/sounds/posta.wav";
+        path = "/usr/share/sounds/posta \xC3\xA8.wav";   // a file name: the file system's bytes
         return true;
     }
     bool openFiles(Window*, std::vector<String>&, const FileFilter&, const String&) override { return false; }
@@ -254,11 +255,17 @@ TEST_F(PersonalWindowsTest, OptionsEnablingNumbersAndFilePicker) {
     click(w, 1234);
     EXPECT_TRUE(spinUntil([&] { return child<QWidget>(w, 1230)->isEnabled(); }));
     click(w, 1233);
-    EXPECT_TRUE(spinUntil([&] { return fieldText(w, 1230) == "/usr/share/sounds/posta.wav"; }));
+    EXPECT_TRUE(spinUntil([&] { return fieldText(w, 1230) == QString::fromUtf8("/usr/share/sounds/posta \u00E8.wav"); }));
     typeInto(w, 1227, "7");
     child<QLineEdit>(w, 1228)->setText("tre");   // not a number: 0
     click(w, 1242);
-    click(w, IDOK);
+    {
+        // The automatic checks save the configuration from their threads:
+        // OK writes only once the configuration's lock is free.
+        LockHolder hold(c.lock);
+        click(w, IDOK);
+        EXPECT_FALSE(spinUntil([&] { return c.mailBeeps == 7; }, 300));
+    }
     ASSERT_TRUE(run.waitDone());
     setFilePicker(nullptr);
     EXPECT_EQ(result.load(), 1);
@@ -267,14 +274,15 @@ TEST_F(PersonalWindowsTest, OptionsEnablingNumbersAndFilePicker) {
     EXPECT_TRUE(c.runOnMail);
     EXPECT_FALSE(c.runOnChat);
     EXPECT_EQ(c.chatRunFile.str(), "/tmp/chat.wav");
-    EXPECT_EQ(c.mailRunFile.str(), "/usr/share/sounds/posta.wav");
+    EXPECT_EQ(c.mailRunFile.str(), "/usr/share/sounds/posta \xC3\xA8.wav");
     EXPECT_FALSE(c.updateAllAtStart);
 }
 
 TEST_F(PersonalWindowsTest, ChatSettingsStoreOnOkOnlyAndAboutBoxShowsTheProduct) {
     ChatSettings chat;
+    Lock lock;
     for (bool ok : {false, true}) {
-        ChatSettingsDialog d(chat);
+        ChatSettingsDialog d(chat, lock);
         Background run([&] { d.run(nullptr); });
         QWidget* w = waitForWindow("Configurazione del Chat");
         ASSERT_NE(w, nullptr);

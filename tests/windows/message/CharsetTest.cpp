@@ -2,6 +2,9 @@
 // reply quoting, forward header, print page) and writes what the user typed
 // or quoted whole: Windows-1252 when it fits, else UTF-8.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
 #include "base/StringStream.h"
 #include "mail/DisplayText.h"
 #include "mail/Message.h"
@@ -155,6 +158,88 @@ TEST_F(Charsets, APrefilledRecipientShowsItsAccents) {
     };
     ASSERT_TRUE(spinUntil([&] { return w.rows(kRecipientList).size() == 1 && !address().empty(); }));
     EXPECT_EQ(address(), "Andr\xC3\xA9 \xC5\x90 <andre@example.org>");
+}
+
+// Qt's own file dialog, as the program shows it (no picker of the test's):
+// answered with `path` once it shows. The name it started on comes back in
+// `preset` (the dialog's selection before the answer).
+bool answerFileDialog(const QString& path, QString* preset = nullptr) {
+    QFileDialog* dialog = nullptr;
+    const bool shown = spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    });
+    if (!shown) return false;
+    if (preset) *preset = dialog->selectedFiles().value(0);
+    // Typed into its name box, as the user would.
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!edit) return false;
+    edit->setText(path);
+    QPointer<QFileDialog> answered(dialog);   // it deletes itself once closed
+    static_cast<QDialog*>(dialog)->accept();   // QFileDialog::accept: the checks of a click on its button
+    return spinUntil([&] { return !answered || !answered->isVisible(); });
+}
+
+// A file name is the file system's bytes (UTF-8 here), never program text:
+// a file attached through the dialog goes whole and under its name, the
+// message saved to and opened from a file so named, and the received
+// attachment saved again under the name it came with.
+TEST_F(Charsets, FileNamesWithAccentsCrossEveryFileDialog) {
+    setFilePicker(nullptr);   // Qt's dialogs and their return path
+    const std::string name = "Caff\xC3\xA8 \xC5\x91.txt", content = "riga uno\r\nriga due \xE8";
+    const std::string attached = app.dir.file(name), saved = app.dir.file("Messaggio \xC3\xA8.eml");
+    writeFile(attached, content);
+    MessageWindowParams p;
+    p.provider = app.provider;
+    OpenWindow w(app, p);
+    w.child<QLineEdit>(kSubjectBox)->setText("Allegato");
+    auto cell = [&](int column) {
+        return w.child<QTreeView>(kAttachmentList)->model()->index(0, column).data().toString().toStdString();
+    };
+
+    w.command(kCmdAttach);
+    ASSERT_TRUE(answerFileDialog(QString::fromUtf8(attached)));
+    ASSERT_TRUE(spinUntil([&] { return w.rows(kAttachmentList).size() == 1 && !cell(kAttachmentPathColumn).empty(); }));
+    EXPECT_EQ(cell(kAttachmentSizeColumn), std::to_string(content.size()));
+    EXPECT_EQ(cell(kAttachmentNameColumn), name);
+    EXPECT_EQ(cell(kAttachmentPathColumn), attached);
+
+    w.command(kCmdSaveToFile);
+    ASSERT_TRUE(answerFileDialog(QString::fromUtf8(saved)));
+    ASSERT_TRUE(progressEndsWith("Salvataggio eseguito"));
+    const std::string file = readFile(saved);
+    ASSERT_FALSE(file.empty());
+    String source(file);
+    StringStream in(source);
+    Message m;
+    m.reset();
+    m.parseHeaders(in);
+    ASSERT_TRUE(m.nextPart(in) && m.nextPart(in));
+    EXPECT_EQ(displayText(m.part.fileName.view(), m.part.fileNameCharset.view()).str(), name);
+    String body;
+    StringStream sink(body);
+    m.readBody(in, sink);
+    EXPECT_EQ(body.str(), content);
+
+    MessageWindowParams shown;
+    shown.newMessage = false;
+    OpenWindow r(app, shown);
+    r.command(kCmdOpenFile);
+    ASSERT_TRUE(answerFileDialog(QString::fromUtf8(saved)));
+    auto* list = r.child<QTreeView>(kAttachmentList);
+    ASSERT_TRUE(spinUntil([&] {
+        return list->model()->rowCount() == 1 && !list->model()->index(0, kAttachmentPathColumn).data().toString().isEmpty() &&
+               !progressDialog();
+    }));
+    EXPECT_EQ(list->model()->index(0, kAttachmentNameColumn).data().toString().toStdString(), name);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    r.command(kCmdSaveAttachment);
+    const std::string again = app.dir.file("copia " + name);
+    QString preset;
+    ASSERT_TRUE(answerFileDialog(QString::fromUtf8(again), &preset));
+    EXPECT_TRUE(preset.endsWith(QString::fromUtf8("/" + name))) << preset.toStdString();
+    EXPECT_TRUE(spinUntil([&] { return readFile(again) == content; }));
 }
 
 TEST(PrintPageText, CharactersBeyondAsciiBecomeReferences) {

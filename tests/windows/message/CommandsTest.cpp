@@ -289,6 +289,37 @@ TEST_F(Commands, OpeningAFileThatCannotBeRead) {
     EXPECT_TRUE(progressEndsWith("Apertura fallita"));
 }
 
+// An attachment is read when the message is written: a file gone by then
+// stops the deferred send and the save with a box naming it, rather than
+// sending an empty part in its place. One that cannot be opened at all is
+// not listed.
+TEST_F(Commands, AnAttachmentThatCannotBeOpenedStopsTheWriting) {
+    app.useOutbox();
+    const std::string gone = app.dir.file("nota \xC3\xA8.txt");
+    writeFile(gone, "dati");
+    files.open = {gone, app.dir.file("manca.txt")};
+    OpenWindow w(app, fresh());
+    compose(w);
+    w.command(kCmdAttach);
+    ASSERT_TRUE(boxShown("Impossibile aprire il file 'manca.txt'."));
+    ASSERT_TRUE(spinUntil([&] { return w.rows(kAttachmentList).size() == 1; }));
+    ::remove(gone.c_str());
+
+    const std::string box = "Impossibile aprire il file 'nota \xE8.txt'.";
+    w.command(kCmdSend);
+    ASSERT_TRUE(progressEndsWith("Copia fallita"));
+    EXPECT_TRUE(boxShown(box));
+    EXPECT_EQ(readFile(app.dir.file("Uscita/1.eml")), "");
+    EXPECT_FALSE(w.closed());
+
+    files.save = app.dir.file("messaggio.eml");
+    w.command(kCmdSaveToFile);
+    ASSERT_TRUE(progressEndsWith("Salvataggio fallito"));
+    EXPECT_EQ(boxes.count(), 3u);
+    EXPECT_EQ(boxes.taken().back().text, box);
+    EXPECT_NE(::access(files.save.c_str(), F_OK), 0);
+}
+
 TEST_F(Commands, SaveToFileThatCannotBeCreated) {
     OpenWindow w(app, fresh());
     files.save = app.dir.file("manca/messaggio.eml");
