@@ -84,9 +84,10 @@ public:
     // Listed headers go to the window together (ListedHeaders), at most
     // kHeadersPerHandOver at a time and none waiting longer than
     // kHandOverMs, nor while the worker waits for the next one (a server's
-    // answer: only a read-ahead listing is handed over in batches); a
-    // backlog of 16 hand-overs is some thousand headers, one or two of the
-    // window's own batches.
+    // answer: only a read-ahead listing is handed over in batches). The
+    // backlog is counted in headers, kWindowBacklog hand-overs of
+    // kHeadersPerHandOver each: a listing handed over a header at a time
+    // (a server without pipelining) may have that many hand-overs waiting.
     void setHeaderPauseMs(int32_t ms) { headerPauseMs_ = ms; }
     static constexpr size_t kWindowBacklog = 16;
     static constexpr size_t kHeadersPerHandOver = 256;
@@ -203,6 +204,7 @@ private:
     std::vector<int32_t> removed_;
     std::unique_ptr<ListedHeaders> listed_;   // the next hand-over, or none
     int64_t listedSinceMs_ = 0;
+    size_t lastHandOverSize_ = kHeadersPerHandOver;   // headers in the last hand-over
     std::shared_ptr<AccessLending> lending_;
     std::mutex clientLock_;
     TcpClient* activeClient_ = nullptr;

@@ -1,5 +1,6 @@
 // The worker's connection commands: connect, disconnect, check, ping, the
 // relays' neighbours close-when-done and set new count.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include "base/PostedParameter.h"
@@ -181,6 +182,7 @@ void MailChecker::queueHeader(std::unique_ptr<Message> header, int32_t number, S
 void MailChecker::handOverHeaders() {
     if (!listed_)
         return;
+    lastHandOverSize_ = listed_->entries.size();
     window_->prepareHeaders(*listed_);
     postOwned<uintptr_t>(std::move(listed_), [&](uintptr_t headers) {
         return window_->postToWindow(MailboxNotify::Headers, headers, 0);
@@ -200,7 +202,8 @@ void MailChecker::waitForWindow() {
     if (listed_)
         return;
     MessageLoop* loop = window_->windowLoop();
-    if (loop && loop->pendingCount() > kWindowBacklog) {
+    const size_t perHandOver = std::max<size_t>(lastHandOverSize_, 1);
+    if (loop && loop->pendingCount() * perHandOver > kWindowBacklog * kHeadersPerHandOver) {
         handOverHeaders();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
