@@ -151,6 +151,13 @@ int32_t Pop3Client::readResponseStart(const char* okTrace) {
 
 int32_t Pop3Client::readAwayReplies(const std::vector<bool>& responses) {
     if (responses.empty() || !socket_.isAlive()) return 0;
+    if (lastError_ != 0) {
+        // The connection failed under a reply (a time limit, a short write):
+        // its rest may still come, whole or in part, and no line read from
+        // here on can be told to be whose.
+        closeConnection();
+        return lastError_;
+    }
     String reply = reply_;
     int32_t error = lastError_;
     String errorText = lastErrorText_;

@@ -63,7 +63,8 @@ public:
     // their messages (responses[i]: the i-th brings one when positive), so
     // that the conversation is in step again. The failure that made the
     // caller stop stays the one errorText tells. 0, or the error of a
-    // connection that failed meanwhile (it is then closed).
+    // connection that failed before (a reply cut by the time limit cannot
+    // be put back in step) or meanwhile; it is then closed.
     int32_t readAwayReplies(const std::vector<bool>& responses);
     // For tests: the scan listing's deadline.
     void setScanListingDeadline(int ms) { scanListingDeadlineMs_ = ms; }

@@ -261,6 +261,41 @@ TEST(Pop3AccessDialogue, PipelinedTopsAndARefusalInTheMiddle) {
                                "NOOP"}));
 }
 
+// A pipelined reply that the server leaves unfinished past the time limit
+// may still come later, whole or in part: no line read after it can be told
+// to be whose, so the connection is closed rather than read on out of step.
+TEST(Pop3AccessDialogue, APipelinedReplyCutByTheTimeLimitClosesTheConnection) {
+    FakeServer server([&](FakeConnection& c) {
+        c.reply("+OK");
+        for (std::string line = c.readLine(); !line.empty(); line = c.readLine()) {
+            if (line == "CAPA") {
+                c.send("+OK\r\nPIPELINING\r\n.\r\n");
+            } else if (line == "STAT") {
+                c.reply("+OK 3 300");
+            } else if (line == "LIST") {
+                c.send("+OK\r\n1 100\r\n2 100\r\n3 100\r\n.\r\n");
+            } else if (line == "TOP 3 0") {
+                c.send("+OK\r\nSubject: one\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(450));
+                c.send("\r\n.\r\n" + top("two") + top("three"));
+            } else if (line.rfind("TOP ", 0) != 0) {
+                c.reply(line == "NOOP" ? "+OK still here" : "+OK");
+            }
+        }
+    });
+    Pop3Access access;
+    access.setUp("casella", "127.0.0.1", "u", "p", server.port());
+    access.client().setTimeouts(5000, 300);
+    std::vector<Listed> listed;
+    EXPECT_EQ(listLatest(access, 3, listed), ETIMEDOUT);
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(access.errorText().str(), systemErrorText(ETIMEDOUT).str());
+    EXPECT_FALSE(access.isConnected());
+    EXPECT_FALSE(access.ping()) << access.client().reply().str();
+    access.abort();
+    server.join();
+}
+
 // Broken off by its caller (endHeaders), a pipelined listing leaves the
 // conversation in step: the replies on the way are read away first.
 TEST(Pop3AccessDialogue, APipelinedListingEndedEarlyLeavesTheConversationInStep) {
