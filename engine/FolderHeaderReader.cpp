@@ -58,13 +58,21 @@ bool readHeaderSection(int fd, String& text) {
 FolderHeaderReader::Outcome FolderHeaderReader::readFile(const String& path, String& buffer,
                                                          std::unique_ptr<Message> into) {
     Outcome outcome;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a name the listing saw as a file may have become a
+    // pipe since, whose open would wait for a writer, and a stop for it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         outcome.error = errno ? errno : ENOENT;
         return outcome;
     }
     struct stat st;
-    int64_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    int32_t error = ::fstat(fd, &st) != 0 ? (errno ? errno : EIO) : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (error != 0) {
+        outcome.error = error;
+        ::close(fd);
+        return outcome;
+    }
+    int64_t size = st.st_size;
     // The parser stops at the empty line: what it reads is in the buffer,
     // and it sees the same lines as from the file.
     bool inMemory = readHeaderSection(fd, buffer);
@@ -77,6 +85,8 @@ FolderHeaderReader::Outcome FolderHeaderReader::readFile(const String& path, Str
         FileStream file;
         if (file.open(path, FileStream::ReadShared))
             outcome.message->parseHeaders(file);
+        else
+            outcome.message->reset();   // a message given back holds another one's fields
     }
     outcome.message->size = size;
     return outcome;

@@ -227,6 +227,39 @@ TEST(FolderAccess, AGivenBackMessageCarriesNothingIntoTheNext) {
     access.disconnect();
 }
 
+// A message file that became a pipe since the listing is left out of it
+// rather than waited for: the listing goes on, and its end is not held up.
+TEST(FolderAccess, AFileThatBecameAPipeIsLeftOutOfTheListing) {
+    TempDir dir;
+    ::mkdir(dir.file("F").c_str(), 0700);
+    for (int n = 1; n <= 3; ++n) writeFile(dir.file("F/" + std::to_string(n) + ".eml"), "Subject: " + std::to_string(n) + "\r\n\r\n");
+    FolderAccess access;
+    access.setUp(String(dir.path() + "/"), "F", true);
+    ASSERT_EQ(access.connect(), 0);
+    ::unlink(dir.file("F/2.eml").c_str());
+    ASSERT_EQ(::mkfifo(dir.file("F/2.eml").c_str(), 0600), 0);
+    std::vector<std::string> subjects;
+    int skipped = 0;
+    bool done = false;
+    for (int32_t i = 1; !done; ++i) {
+        std::unique_ptr<Message> message;
+        int32_t number = 0;
+        int32_t listed = access.nextHeaderObject(i, message, number, done);
+        if (listed == kResultSkipped) {
+            ++skipped;
+            EXPECT_NE(access.errorText().find("2.eml"), -1);
+            --i;
+            continue;
+        }
+        ASSERT_EQ(listed, 0) << i;
+        if (!done) subjects.push_back(message->subject.str());
+    }
+    access.endHeaders();
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(subjects, std::vector<std::string>({"1", "3"}));
+    access.disconnect();
+}
+
 // A header read from memory gives what the file stream gives: sections
 // longer than one read, an empty line across two reads, no empty line at
 // all, none but the empty line, bare line feeds.
