@@ -1,6 +1,7 @@
 #include "ui/ListViewModel.h"
 
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -16,7 +17,12 @@ void freeRows(std::vector<ListViewModel::Row>&& rows) {
         return;
     }
     auto doomed = std::make_shared<std::vector<ListViewModel::Row>>(std::move(rows));
-    std::thread([doomed]() mutable { doomed.reset(); }).detach();
+    try {
+        std::thread([doomed]() mutable { doomed.reset(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (the system's limit): the rows go here, slower
+        // but freed all the same, and nothing escapes into the event loop.
+    }
 }
 
 }  // namespace
