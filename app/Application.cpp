@@ -167,6 +167,11 @@ int32_t Application::onThreadMessage(uint32_t message, uintptr_t wParam, intptr_
 
 void Application::carryOut(const InstanceRequest& request) {
     if (!mainWindow_) return;
+    if (configurationWindow_) {
+        configurationWindow_->bringToFront();
+        waitingRequests_.push_back(request);
+        return;
+    }
     // For scripts and tests: what was asked, beside the status picture.
     if (const char* status = std::getenv("KESTO_STATUS_FILE"); status && status[0]) {
         if (FILE* f = std::fopen((std::string(status) + ".requests").c_str(), "a")) {
@@ -206,11 +211,14 @@ void Application::openConfiguration() {
         showMessageBox(0, "Per accedere alla configurazione chiudere tutte le altre finestre aperte.", "Errore",
                        MB_ICONERROR);
     } else if (main.stopConnections()) {
-        runConfigurationWindow(*this, &main);
+        runConfigurationWindow(*this, &main, &configurationWindow_);
         if (!saveConfiguration())
             showMessageBox(mainWindowHandle(), "Errore durante il salvataggio della configurazione.", "",
                            MB_ICONERROR);
         main.rebuildList();
     }
     main.restartTimerIfActive(wasRunning);
+    std::vector<InstanceRequest> waiting;
+    waiting.swap(waitingRequests_);
+    for (const InstanceRequest& r : waiting) carryOut(r);
 }

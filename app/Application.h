@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <memory>
+#include <vector>
 #include "app/ConfigurationSaver.h"
 #include "base/Subject.h"
 #include "config/AddressBook.h"
@@ -88,6 +89,11 @@ private:
     QFont uiFont_, fixedFont_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<ChatService> chat_;
+    // While the configuration window is open (it may delete the provider a
+    // new message window would take), hand-overs wait and are carried out
+    // once it has closed.
+    Window* configurationWindow_ = nullptr;
+    std::vector<InstanceRequest> waitingRequests_;
     ConfigurationSaver saver_;
     bool shutDown_ = false;
 };

@@ -8,8 +8,9 @@ class AppServices;
 class Window;
 
 // Configuration window (all providers, mailboxes, newsgroups, folders).
-// True when it ended with OK.
-bool runConfigurationWindow(AppServices& app, Window* owner);
+// True when it ended with OK. `running`, when given, points at the window
+// while it is open (nullptr again after).
+bool runConfigurationWindow(AppServices& app, Window* owner, Window** running = nullptr);
 // Chat settings; true on OK (the caller saves and restarts the chat).
 bool runChatSettingsDialog(AppServices& app, Window* owner);
 // Options; true on OK (the caller saves).

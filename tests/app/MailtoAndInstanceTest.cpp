@@ -3,6 +3,7 @@
 // prefilled new message, a message file shown for reading.
 #include <gtest/gtest.h>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "windows/MessageWindowOpener.h"
+#include "windows/main/MainWindowMessages.h"
 
 namespace {
 using Strings = std::vector<String>;
@@ -243,4 +245,40 @@ TEST(InstanceRequests, ExitClosesTheOpenMessageWindows) {
     EXPECT_EQ(openMessageWindowCount(), 0);
     EXPECT_EQ(app.app->windowRegistry().count(), 0);
     EXPECT_EQ(windowWithEdit("Bozza uno"), nullptr);
+}
+
+// A link handed over while the configuration window is open waits for it
+// (the window may delete the provider a message window would take): the
+// configuration window comes forward, and the message opens once it closes.
+TEST(InstanceRequests, AHandOverWaitsForTheConfigurationWindow) {
+    AppDirs dirs;
+    dirs.writeConfiguration([](Configuration& c) { c.updateAllAtStart = false; });
+    ScriptedBoxes boxes;
+    RunningApp app(dirs);
+    ASSERT_TRUE(app.started);
+    // The configuration window runs its own loop inside the command: the
+    // steps run from a timer there.
+    int step = 0, windowsWhileOpen = -1;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        QWidget* configuration = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Caselle") configuration = w;
+        if (!configuration) return;
+        if (step == 0) {
+            app.app->carryOut({InstanceRequest::Mailto, "mailto:anna@esempio.it?subject=Dopo%20le%20caselle"});
+            ++step;
+        } else if (step == 1) {
+            windowsWhileOpen = app.app->windowRegistry().count();
+            configuration->close();
+            ++step;
+        }
+    });
+    steps.start(50);
+    app.app->post(WM_COMMAND, makeCommandParam(MainCommand::Mailboxes, 0), 0);
+    ASSERT_TRUE(spinUntil([&] { return windowWithEdit("Dopo le caselle") != nullptr; }, 20000));
+    steps.stop();
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(windowsWhileOpen, 0);
+    EXPECT_TRUE(closeMessageWindows(app));
 }

@@ -17,9 +17,12 @@
 #include "windows/config/OptionsDialog.h"
 #include "windows/config/SignaturesWindow.h"
 
-bool runConfigurationWindow(AppServices& app, Window* owner) {
+bool runConfigurationWindow(AppServices& app, Window* owner, Window** running) {
     ConfigurationWindow window(app);
-    return window.run(owner) == 1;
+    if (running) *running = &window;
+    const bool ok = window.run(owner) == 1;
+    if (running) *running = nullptr;
+    return ok;
 }
 
 bool runChatSettingsDialog(AppServices& app, Window* owner) {
