@@ -1,5 +1,6 @@
 #include "windows/main/AgentChecker.h"
 
+#include "base/Lock.h"
 #include "base/MessageBox.h"
 #include "config/Configuration.h"
 #include "engine/MailboxAccess.h"
@@ -91,6 +92,15 @@ void AgentChecker::check() {
         showMessageBox(host_.boxOwner(), "Errore durante il salvataggio della configurazione.", "", MB_ICONERROR);
 }
 
+namespace {
+// A text of the configuration as it stands: the options dialog writes them
+// on its own thread under the lock.
+String lockedCopy(Configuration& config, const String& text) {
+    LockHolder hold(config.lock);
+    return text;
+}
+}  // namespace
+
 void AgentChecker::announce(int32_t fresh) {
     Mailbox* m = access_.mailbox();
     if (!m) return;
@@ -104,7 +114,7 @@ void AgentChecker::announce(int32_t fresh) {
         }
         playAlertTones(AlertMail, config.mailBeeps);
         if (access_.notifiedCount() < fresh) {
-            if (config.runOnMail) runFile(config.mailRunFile, "open");
+            if (config.runOnMail) runFile(lockedCopy(config, config.mailRunFile), "open");
             access_.raiseNotified(fresh);
             host_.notifyDesktop(m->name, fresh);
             if (!isStopRequested() && host_.askToOpen(m->name)) {
@@ -119,7 +129,7 @@ void AgentChecker::announce(int32_t fresh) {
         }
         if (access_.notifiedCount() < fresh) {
             playAlertTones(AlertNews, config.newsBeeps);
-            if (config.runOnNews) runFile(config.newsRunFile, "open");
+            if (config.runOnNews) runFile(lockedCopy(config, config.newsRunFile), "open");
             access_.raiseNotified(fresh);
             host_.notifyDesktop(m->name, fresh);
         }
