@@ -35,7 +35,7 @@ const char* kMessage =
     "Ciao Anna,\r\n\r\nsabato si parte alle 8 dalla stazione. Porta la giacca a vento:\r\n"
     "al lago fa freddo anche in primavera.\r\n\r\nIl programma e la cartina sono in allegato;\r\n"
     "le foto dell'anno scorso sono su https://foto.kesto.test/lago.\r\n\r\nA sabato,\r\nBruno\r\n"
-    "--B\r\nContent-Type: application/pdf; name=\"programma.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+    "--B\r\nContent-Type: application/pdf; name=\"gita è ő.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
     "JVBERi0xLjQKJcOkw7zDtsOfCjIgMCBvYmoKPDwvTGVuZ3RoIDMgMCBSL0ZpbHRlci9GbGF0ZURlY29kZT4+\r\n"
     "--B\r\nContent-Type: image/jpeg; name=\"cartina.jpg\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
     "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQ\r\n--B--\r\n";
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     {
         TestApp app;
         app.book.add(new Contact{"carla", "Carla Verdi", "", "carla@kesto.test"});
-        writeFile(app.dir.file("programma.pdf"), std::string(48213, 'p'));
+        writeFile(app.dir.file("gita è ő.pdf"), std::string(48213, 'p'));
         writeFile(app.dir.file("cartina.jpg"), std::string(183402, 'j'));
         writeFile(app.dir.file("lago.eml"), what == "utf8"   ? kUtf8Message
                                             : what == "sjis" ? kShiftJisMessage
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             type(kSubjectBox, "Gita al lago di sabato");
             type(kTextBox, "Ciao a tutti,\r\n\r\nvi mando il programma della gita e la cartina del sentiero.\r\n"
                            "Ci vediamo sabato alle 8 davanti alla stazione.\r\n\r\n-- \r\nAnna");
-            files.open = {app.dir.file("programma.pdf"), app.dir.file("cartina.jpg")};
+            files.open = {app.dir.file("gita è ő.pdf"), app.dir.file("cartina.jpg")};
             w.command(kCmdAttach);
             spinUntil([&] { return w.rows(kAttachmentList).size() == 2; });
         } else {
