@@ -117,14 +117,7 @@ int32_t Pop3Client::sizeFromReply(uint32_t& size) {
 }
 
 int32_t Pop3Client::sendCommands(std::string_view lines) {
-    if (multiLine_) {
-        int32_t rc = skipResponse();
-        if (rc != 0) return rc;
-    }
-    lastError_ = 0;
-    lastErrorText_.clear();
-    readFailed_ = false;
-    unreadableReply_ = false;
+    if (int32_t rc = startCommand(); rc != 0) return rc;
     size_t count = 0;
     if (!socket_.write(lines.data(), lines.size(), count) || count != lines.size())
         return socketFailed(socket_.lastError());

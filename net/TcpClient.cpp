@@ -80,7 +80,7 @@ void TcpClient::closeConnection() {
     multiLine_ = false;
 }
 
-int32_t TcpClient::sendCommand(std::string_view line) {
+int32_t TcpClient::startCommand() {
     if (multiLine_ && multiLineIsResponse()) {
         int32_t rc = skipResponse();
         if (rc != 0) return rc;
@@ -89,6 +89,11 @@ int32_t TcpClient::sendCommand(std::string_view line) {
     lastErrorText_.clear();
     readFailed_ = false;
     unreadableReply_ = false;
+    return 0;
+}
+
+int32_t TcpClient::sendCommand(std::string_view line) {
+    if (int32_t rc = startCommand(); rc != 0) return rc;
     // A line end inside a value (an address, a group name) would let the
     // rest go out as a command of its own.
     if (!isSafeCommandLine(line)) return socketFailed(EINVAL);

@@ -78,6 +78,9 @@ public:
     // Reads and drops the rest of a multi-line response, through its end.
     // 0, or the error (the response ended early).
     int32_t skipResponse();
+    // Before a command goes out: the rest of an unread response is read
+    // away (so the command gets its own reply) and the last error is cleared.
+    int32_t startCommand();
 
     // True when the last readLine that gave false ended because the
     // connection failed or closed before the end of the response.
